@@ -1,0 +1,23 @@
+# add_pixamp_library(<group> SOURCES ... [POSIX ...] [LIBS ...])
+# One static library per lib group, aliased as pixamp::<group>; its public
+# headers live beside the sources and are included as "<group>/<name>.h".
+function(add_pixamp_library group)
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX;LIBS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(UNIX)
+    list(APPEND sources ${ARG_POSIX})
+  endif()
+  add_library(pixamp_${group} STATIC ${sources})
+  add_library(pixamp::${group} ALIAS pixamp_${group})
+  target_include_directories(pixamp_${group} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
+  target_link_libraries(pixamp_${group} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# add_pixamp_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest program whose cases CTest discovers one by one.
+function(add_pixamp_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
