@@ -13,11 +13,16 @@ function(add_pixamp_library group)
   target_link_libraries(pixamp_${group} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# add_pixamp_test(<name> SOURCES ... LIBS ... [LABELS ...])
-# A GoogleTest program whose cases CTest discovers one by one.
+# add_pixamp_test(<name> [NEEDS_DISPLAY] SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest program whose cases CTest discovers one by one. Tests that
+# need the X display take turns on it, since they look for windows by title.
 function(add_pixamp_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(properties LABELS "${ARG_LABELS}")
+  if(ARG_NEEDS_DISPLAY)
+    list(APPEND properties RESOURCE_LOCK display)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pixamp_test_support GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,56 @@
+"""The main window as a person sees it: title, size, place on the screen,
+both languages, and the Donate button."""
+
+import argparse
+import os
+import stat
+import sys
+import tempfile
+import unittest
+
+import xdriver
+
+TITLE = " Pixamp 0.9"
+ARGS = None
+
+
+class MainWindowTest(unittest.TestCase):
+    def test_title_size_and_centre_in_every_language(self):
+        width, height = xdriver.screen_size()
+        for lang in ("en_US.UTF-8", "pt_BR.UTF-8", "pt_PT.UTF-8", "pt_AO.UTF-8"):
+            with self.subTest(lang=lang), xdriver.Program(ARGS.app, {"LANG": lang}) as program:
+                window = xdriver.wait_window(TITLE)
+                self.assertEqual(xdriver.geometry(window),
+                                 (width // 2 - 270 // 2, height // 2 - 150 // 2, 270, 150))
+                if ARGS.screenshots:
+                    os.makedirs(ARGS.screenshots, exist_ok=True)
+                    xdriver.screenshot(window, os.path.join(ARGS.screenshots, f"window-{lang[:5]}.png"))
+
+    def test_donate_opens_the_donation_page_and_leaves_the_window(self):
+        with tempfile.TemporaryDirectory() as bin_dir:
+            record = os.path.join(bin_dir, "record")
+            opener = os.path.join(bin_dir, "xdg-open")
+            with open(opener, "w") as f:
+                f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$RECORD.tmp" && mv "$RECORD.tmp" "$RECORD"\n')
+            os.chmod(opener, stat.S_IRWXU)
+            env = {"LANG": "en_US.UTF-8", "RECORD": record, "PATH": bin_dir + ":" + os.environ["PATH"]}
+            with xdriver.Program(ARGS.app, env) as program:
+                window = xdriver.wait_window(TITLE)
+                before = xdriver.geometry(window)
+                xdriver.click(window, 195, 68)  # middle of the Donate button, above the text box
+                xdriver.wait_for(lambda: os.path.exists(record), what="xdg-open to be called")
+                with open(record) as f:
+                    self.assertEqual(f.read(), ARGS.donate_url + "\n")
+                self.assertIsNone(program.process.poll(), "the program must keep running")
+                self.assertEqual(xdriver.find_windows(TITLE), [window])
+                self.assertEqual(xdriver.geometry(window), before)
+
+
+if __name__ == "__main__":
+    xdriver.require_display()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--donate-url", required=True)
+    parser.add_argument("--screenshots")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
