@@ -20,6 +20,7 @@ struct Shown {
   std::string title, mainButton, text, donate;
   int x = 0, y = 0, w = 0, h = 0;
   bool mainButtonActive = false;
+  Fl_Window *window = nullptr;
 };
 
 void readAndClose(void *data) {
@@ -30,7 +31,7 @@ void readAndClose(void *data) {
   } else {
     *shown = {w->label(),         w->child(0)->label(), w->child(1)->label(), w->child(2)->label(),
               w->x(),             w->y(),               w->w(),               w->h(),
-              w->child(0)->active() != 0};
+              w->child(0)->active() != 0, w};
   }
   if (w)
     w->hide(); // ends the event loop
@@ -43,6 +44,8 @@ Shown startUnder(const std::string &lang) {
   char name[] = "pixamp";
   char *argv[] = {name, nullptr};
   EXPECT_EQ(runPixamp(1, argv), 0);
+  delete shown.window; // the program keeps its window for life; each run here makes a new one
+  shown.window = nullptr;
   return shown;
 }
 
