@@ -1,4 +1,5 @@
-// Paths, file names and the running executable's own location.
+// Paths, file names, the file manager, file dialogs and the running
+// executable's own location.
 //
 // Paths are byte strings whose only folder separator is the platform's native
 // one (`/` here); the other slash is an ordinary character to these functions.
@@ -35,6 +36,25 @@ std::string ExtractExtention(const std::string &path);
 /// A dot in a folder name is never taken for the extension.
 std::string ChangeExtension(const std::string &path, const std::string &extension);
 
+/// Whether anything (a file, a folder, ...) exists at `path`: false when the
+/// status query finds nothing there. Other failures of the query (such as
+/// an access error) raise boost::filesystem::filesystem_error.
+bool fileExits(std::string path);
+
+/// Opens a file-manager window with the file at `path` (UTF-8; a relative
+/// path is taken from the current folder) selected: through the desktop's
+/// file-manager service, or else by opening its folder. If neither can be
+/// started, tries once more 200 ms later. Returns whether a file manager
+/// was reached or started.
+bool ExplorerGoTo(const std::string &path);
+
+/// Shows the native file chooser for one existing file, with `title`, the
+/// FLTK `filter` ("Description\t*.{jpg,jpeg}", several separated by line
+/// feeds) and the start `folder`. Returns the chosen file's full path
+/// (UTF-8), or an empty string on cancel or when the chooser fails. Call it
+/// from the thread that runs FLTK.
+std::string fileDialog(std::string title, std::string filter, std::string folder);
+
 /// The full path of the running executable; empty if the system cannot tell.
 std::string AppFullPath();
 
@@ -53,6 +73,10 @@ namespace detail {
 std::string extractDirectory(const std::string &path, bool include, char sep);
 std::string extractFilename(const std::string &path, char sep);
 std::string changeExtension(const std::string &path, const std::string &extension, char sep);
+
+/// The file:// URI of an absolute path, every byte outside the unreserved
+/// characters and "/" percent-encoded.
+std::string fileUri(const std::string &absolutePath);
 } // namespace detail
 
 } // namespace pixlib

@@ -1,0 +1,37 @@
+// Private to lib/threads: starting hidden children and reading their pipe.
+// Only generic UNIX code is declared here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pixlib::detail {
+
+/// The file to run for `program`: a name holding a slash as it is, otherwise
+/// the first executable file of that name in the running program's folder
+/// (when `besideExecutableFirst`), then in the PATH folders (an empty entry
+/// is the current folder). Empty when there is none.
+std::string findProgram(const std::string &program, bool besideExecutableFirst);
+
+/// Values of spawnInSession's `outFd` that name no descriptor of the caller.
+inline constexpr int kNullOutput = -1;
+inline constexpr int kInheritOutput = -2;
+
+/// Starts `file` with the arguments `argv` (argv[0] included) in a session
+/// of its own, with standard input from the null device and standard output
+/// and error both on `outFd` (see the constants above). Returns the child's
+/// id, or -1 with the error number in `error`.
+pid_t spawnInSession(const std::string &file, const std::vector<std::string> &argv, int outFd, int &error);
+
+/// Reaps `pid` once it has ended, without waiting here: at once when it has
+/// already ended, otherwise on a detached thread.
+void reapWhenDone(pid_t pid);
+
+/// Reads `fd` to its end (or to a failed read) in reads of at most 32768
+/// bytes, hands a copy of each to `onChunk` before the next read, and
+/// returns all of it.
+std::string readChunks(int fd, const std::function<void(std::string)> &onChunk);
+
+} // namespace pixlib::detail
