@@ -1,0 +1,55 @@
+// The byte source through which minizip reads an archive: an open
+// descriptor, a file opened by name, or a block of memory.
+#pragma once
+
+#include "unzip/zipresult.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pixlib {
+
+/// Source kinds of lufopen (and of the reader's open kinds).
+inline constexpr std::uint32_t ZipSourceHandle = 1;
+inline constexpr std::uint32_t ZipSourceName = 2;
+inline constexpr std::uint32_t ZipSourceMemory = 3;
+
+struct LUFILE {
+  bool is_handle;              ///< reads through `handle`; false: from memory
+  bool can_seek;               ///< the handle can be positioned (always true for memory)
+  int handle;                  ///< the descriptor read from
+  bool read_error;             ///< a read through the handle failed
+  std::uint32_t start_offset;  ///< the handle's position at creation; positions are relative to it
+  bool owns_handle;            ///< the handle is closed with the source
+  const unsigned char *data;   ///< the memory block, neither copied nor owned
+  std::uint32_t length;        ///< the memory block's size
+  std::uint32_t position;      ///< the read position in the memory block
+};
+
+/// A new source. Kind 1: `z` points to an open descriptor, read from its
+/// current position and never closed here. Kind 2: `z` is a file name, opened
+/// here and owned. Kind 3: `z` is a memory block of `len` bytes. Returns null
+/// with `*err` = ZipNoFile when the file cannot be opened, ZipArgs for another
+/// kind or a null `z`; otherwise `*err` = ZipOk.
+LUFILE *lufopen(const void *z, std::uint32_t len, std::uint32_t kind, ZRESULT *err);
+
+/// Closes the handle if owned and frees the source: 0; -1 for null.
+int lufclose(LUFILE *f);
+
+/// Nonzero after a failed read through a handle; 0 for memory.
+int luferror(LUFILE *f);
+
+/// The position relative to the start; 0 for a handle that cannot seek.
+long luftell(LUFILE *f);
+
+/// Moves by `offset` from the start (whence 0), the current position (1) or
+/// the end (2): 0 on success. A handle that cannot seek gives 29, an unknown
+/// whence 19 (a memory source then stays put and gives 0), a failed seek -1.
+int lufseek(LUFILE *f, std::int32_t offset, int whence);
+
+/// Reads `size` * `n` bytes into `ptr`; returns the bytes read divided by
+/// `size`. A memory source gives what remains, nothing once positioned past
+/// its end; a failed read through a handle sets `read_error`.
+std::size_t lufread(void *ptr, std::uint64_t size, std::uint64_t n, LUFILE *f);
+
+} // namespace pixlib

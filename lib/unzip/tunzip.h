@@ -1,0 +1,70 @@
+// The reader object behind an HZIP handle.
+#pragma once
+
+#include "unzip/unzip.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pixlib {
+
+namespace detail {
+class DecryptedEntry;
+}
+
+class TUnzip {
+public:
+  explicit TUnzip(const char *password);
+  ~TUnzip();
+  TUnzip(const TUnzip &) = delete;
+  TUnzip &operator=(const TUnzip &) = delete;
+
+  /// Opens the archive (kinds as OpenZipInternal); ZipNotInited when one is
+  /// already open.
+  ZRESULT Open(const void *z, std::uint32_t len, std::uint32_t kind);
+  ZRESULT Get(int index, ZIPENTRY *ze);
+  ZRESULT Find(const char *name, bool ic, int *index, ZIPENTRY *ze);
+  ZRESULT Unzip(int index, void *dst, std::uint32_t len, std::uint32_t kind);
+  ZRESULT SetUnzipBaseDir(const char *dir);
+  ZRESULT Close();
+
+  void *archive = nullptr;  ///< minizip's unzFile
+  int open_item = -1;       ///< entry open for reading in pieces, -1 for none
+  ZIPENTRY cached_entry{};  ///< the record last produced
+  int cached_index = -1;    ///< its index, -1 for none
+  std::optional<std::string> password;
+  std::unique_ptr<char[]> buffer;  ///< transfer buffer, made on first extraction to a file
+  std::string base_dir;            ///< ends in a separator, or empty for the current directory
+
+private:
+  int entryCount() const;
+  void closeOpenItem();
+  ZRESULT goTo(int index);
+  ZRESULT readRecord(int index, ZIPENTRY *ze);
+  ZRESULT entryAt(int index, ZIPENTRY *ze);
+  ZRESULT openCurrentForReading();
+  int readCurrent(void *buf, unsigned len);
+  bool currentAtEnd();
+  void closeCurrent();
+  ZRESULT unzipToMemory(int index, void *buf, std::uint32_t len);
+  ZRESULT unzipToFile(int index, void *dst, std::uint32_t kind);
+  ZRESULT copyCurrentTo(int fd, const ZIPENTRY &ze);
+
+  /// The decrypting reader of the entry open for reading, when it is encrypted.
+  std::unique_ptr<detail::DecryptedEntry> decrypted_;
+};
+
+/// The record an HZIP points to.
+struct HZipData {
+  std::int32_t kind;  ///< 1 for a reader; anything else gives ZipMixedMode
+  TUnzip *unzip;      ///< owned
+};
+
+namespace detail {
+/// Length limit of names, the base folder and targets, with the NUL.
+inline constexpr std::size_t kMaxPath = 260;
+} // namespace detail
+
+} // namespace pixlib

@@ -1,0 +1,158 @@
+#include "unzip/tunzip.h"
+
+#include "unzip/decrypted_entry.h"
+#include "unzip/pkware.h"
+#include "unzip/unzip_platform.h"
+
+#include <minizip/unzip.h>
+
+namespace pixlib {
+
+namespace {
+
+constexpr unsigned kTransferSize = 16384;
+constexpr uLong kEncryptedFlag = 1;
+constexpr uLong kSizesAfterDataFlag = 8;
+
+// The folder part of `fn` (with its separator) and the file part.
+std::pair<std::string, std::string> splitTarget(const std::string &fn) {
+  const std::size_t cut = fn.find_last_of("/\\");
+  if (cut == std::string::npos)
+    return {std::string(), fn};
+  return {fn.substr(0, cut + 1), fn.substr(cut + 1)};
+}
+
+} // namespace
+
+ZRESULT TUnzip::openCurrentForReading() {
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return ZipCorrupt;
+  if (!(info.flag & kEncryptedFlag))
+    return unzOpenCurrentFile(archive) == UNZ_OK ? ZipOk : ZipCorrupt;
+  if (!password)
+    return ZipPassword;
+  int method = 0;
+  int level = 0;
+  if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
+    return ZipCorrupt;
+  detail::PkwareKeys keys(password->c_str());
+  unsigned char header[detail::kPkwareHeaderSize];
+  const unsigned char check = static_cast<unsigned char>(
+      (info.flag & kSizesAfterDataFlag) ? (info.dosDate >> 8) & 0xff : (info.crc >> 24) & 0xff);
+  ZRESULT result = ZipOk;
+  if (unzReadCurrentFile(archive, header, sizeof header) != detail::kPkwareHeaderSize ||
+      (method != 0 && method != Z_DEFLATED))
+    result = ZipCorrupt;
+  else if (!detail::pkwareHeaderMatches(keys, header, check))
+    result = ZipPassword;
+  if (result != ZipOk) {
+    unzCloseCurrentFile(archive);
+    return result;
+  }
+  decrypted_ = std::make_unique<detail::DecryptedEntry>(archive, keys, method, info.uncompressed_size);
+  return ZipOk;
+}
+
+int TUnzip::readCurrent(void *buf, unsigned len) {
+  return decrypted_ ? decrypted_->read(buf, len) : unzReadCurrentFile(archive, buf, len);
+}
+
+bool TUnzip::currentAtEnd() { return decrypted_ ? decrypted_->atEnd() : unzeof(archive) == 1; }
+
+void TUnzip::closeCurrent() {
+  decrypted_.reset();
+  unzCloseCurrentFile(archive);
+}
+
+ZRESULT TUnzip::Unzip(int index, void *dst, std::uint32_t len, std::uint32_t kind) {
+  if (dst == nullptr || kind < ZipToHandle || kind > ZipToMemory)
+    return ZipArgs;
+  if (kind == ZipToMemory)
+    return unzipToMemory(index, dst, len);
+  return unzipToFile(index, dst, kind);
+}
+
+ZRESULT TUnzip::unzipToMemory(int index, void *buf, std::uint32_t len) {
+  if (index < 0)
+    return ZipArgs;
+  if (index != open_item) {
+    closeOpenItem();
+    if (index >= entryCount())
+      return ZipArgs;
+    ZRESULT result = goTo(index);
+    if (result == ZipOk)
+      result = openCurrentForReading();
+    if (result != ZipOk)
+      return result;
+    open_item = index;
+  }
+  const int n = readCurrent(buf, len);
+  if (n > 0)
+    return currentAtEnd() ? ZipOk : ZipMore;
+  const bool atEnd = n == 0 && currentAtEnd();
+  closeOpenItem();
+  return atEnd ? ZipOk : ZipFlate;
+}
+
+ZRESULT TUnzip::copyCurrentTo(int fd, const ZIPENTRY &ze) {
+  ZRESULT result = openCurrentForReading();
+  if (result != ZipOk)
+    return result;
+  if (!buffer)
+    buffer.reset(new char[kTransferSize]);
+  for (;;) {
+    const int n = readCurrent(buffer.get(), kTransferSize);
+    if (n == 0) {
+      result = currentAtEnd() ? ZipOk : ZipFlate;
+      break;
+    }
+    if (n < 0) {
+      result = ZipFlate;
+      break;
+    }
+    if (!detail::fileWrite(fd, buffer.get(), static_cast<std::size_t>(n))) {
+      result = ZipWriteFailed;
+      break;
+    }
+  }
+  // The checksum is not verified; closing only releases the entry.
+  closeCurrent();
+  if (result == ZipOk)
+    detail::fileSetTimes(fd, ze.access_time, ze.modify_time);
+  return result;
+}
+
+ZRESULT TUnzip::unzipToFile(int index, void *dst, std::uint32_t kind) {
+  closeOpenItem();
+  if (index < 0 || index >= entryCount())
+    return ZipArgs;
+  ZIPENTRY ze;
+  const ZRESULT result = entryAt(index, &ze);
+  if (result != ZipOk)
+    return result;
+  const bool isFolder = (ze.attributes & ZipAttrDirectory) != 0;
+
+  if (kind == ZipToHandle)
+    return isFolder ? ZipOk : copyCurrentTo(*static_cast<const int *>(dst), ze);
+
+  const std::string fn = static_cast<const char *>(dst);
+  const auto [folder, file] = isFolder ? std::make_pair(fn, std::string()) : splitTarget(fn);
+  const bool absolute = detail::isAbsolutePath(folder);
+  const std::string root = absolute ? std::string() : base_dir;
+  const std::string target = root + folder + file;
+  if (target.size() >= detail::kMaxPath)
+    return ZipArgs;
+  EnsureDirectory(root.empty() ? nullptr : root.c_str(), folder.c_str());
+  if (isFolder)
+    return ZipOk;
+
+  int fd = -1;
+  if (!detail::fileCreate(target, (ze.attributes & ZipAttrReadOnly) != 0, &fd))
+    return ZipNoFile;
+  const ZRESULT copied = copyCurrentTo(fd, ze);
+  detail::fileClose(fd);
+  return copied;
+}
+
+} // namespace pixlib

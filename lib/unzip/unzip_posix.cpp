@@ -1,0 +1,115 @@
+// POSIX side of the zip reader: descriptors, file times, folders.
+// Only generic Linux/UNIX code lives here.
+#include "unzip/unzip_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pixlib::detail {
+
+namespace {
+
+// Entry names and callers' targets may use either separator; the system only
+// knows `/`.
+std::string systemPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+timespec toTimespec(FILETIME t) {
+  if (t == 0)
+    return {0, UTIME_OMIT};
+  constexpr std::int64_t kFileTimeOfUnixEpoch = 116444736000000000;
+  const std::int64_t units = static_cast<std::int64_t>(t) - kFileTimeOfUnixEpoch;
+  std::int64_t seconds = units / 10000000;
+  std::int64_t rest = units % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  return {static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
+}
+
+} // namespace
+
+bool fileOpenRead(const char *name, int *fd) {
+  *fd = ::open(systemPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  return *fd >= 0;
+}
+
+bool fileCreate(const std::string &path, bool readOnly, int *fd) {
+  *fd = ::open(systemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, readOnly ? 0444 : 0666);
+  return *fd >= 0;
+}
+
+void fileClose(int fd) { ::close(fd); }
+
+bool fileTell(int fd, std::uint64_t *position) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0)
+    return false;
+  *position = static_cast<std::uint64_t>(at);
+  return true;
+}
+
+bool fileSeek(int fd, std::int64_t offset, int whence) {
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  return ::lseek(fd, static_cast<off_t>(offset), kWhence[whence]) >= 0;
+}
+
+bool fileRead(int fd, void *data, std::size_t size, std::size_t *got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = ::read(fd, static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool fileWrite(int fd, const void *data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, static_cast<const char *>(data) + done, size - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void fileSetTimes(int fd, FILETIME access, FILETIME modify) {
+  const timespec times[2] = {toTimespec(access), toTimespec(modify)};
+  ::futimens(fd, times);
+}
+
+bool pathExists(const std::string &path) {
+  struct stat info;
+  return ::stat(systemPath(path).c_str(), &info) == 0;
+}
+
+void makeDirectory(const std::string &path) { ::mkdir(systemPath(path).c_str(), 0777); }
+
+std::string currentDirectory() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+bool isAbsolutePath(const std::string &path) {
+  // A drive letter means nothing here: "C:/x" is a folder named "C:" below
+  // the base folder, never a way out of it.
+  return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
+
+} // namespace pixlib::detail
