@@ -1,0 +1,44 @@
+// Saving standard containers to a file and loading them back, in Boost
+// Serialization's text, binary or bzip2-compressed binary form.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pixlib {
+
+/// Writes `value` to `path` (save true) or replaces `value` with what `path`
+/// holds (save false). `binary` chooses the binary archive over the text one;
+/// `compressed` with `binary` runs the binary archive through bzip2. Binary
+/// false with compressed true does nothing.
+///
+/// A file that cannot be opened is silently skipped in both directions (a
+/// load then leaves `value` as it was). A damaged or foreign file throws
+/// boost::archive::archive_exception (or the bzip2 filter's error) after the
+/// streams are closed.
+///
+/// The template is defined (and instantiated) in the library for these types
+/// only: std::string; std::vector of std::string, int, short, float and bool;
+/// std::vector<std::vector<int>>, std::vector<std::vector<bool>>,
+/// std::vector<std::vector<std::vector<int>>>,
+/// std::vector<std::vector<std::vector<std::vector<bool>>>>;
+/// std::unordered_map<std::string, std::string> and <std::string, char>.
+template <class T>
+void serializeSaveLoad(std::string path, T &value, bool save, bool binary, bool compressed);
+
+
+/// Writes `s` as a 32-bit byte count in the machine's byte order followed by
+/// its bytes; returns `out`.
+std::ofstream &serStringW(std::ofstream &out, std::string &s);
+
+/// Reads one record written by serStringW into `s`. A record cut short gives
+/// the declared length padded with zero bytes; when not even the count can be
+/// read, `s` becomes empty. In both cases the stream's failure state tells.
+/// A negative count throws std::bad_alloc. Returns `in`.
+std::ifstream &serStringR(std::ifstream &in, std::string &s);
+std::stringstream &serStrR(std::stringstream &in, std::string &s);
+
+} // namespace pixlib
