@@ -1,0 +1,227 @@
+// Taskbar progress as the desktop sees it: LauncherEntry signals caught on the
+// session bus and XApp properties read back from a real X window.
+#include "win/taskbar.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, Success...) must come after GoogleTest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dbus/dbus.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace pixlib;
+using testing_support::EnvGuard;
+
+namespace {
+
+struct Update {
+  std::string uri;
+  double progress = -1;
+  bool visible = false;
+};
+
+// A second client on the session bus that receives every LauncherEntry signal.
+class LauncherListener {
+public:
+  LauncherListener() {
+    DBusError error;
+    dbus_error_init(&error);
+    bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (bus_)
+      dbus_bus_add_match(bus_, "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'",
+                         nullptr);
+  }
+  ~LauncherListener() {
+    if (bus_) {
+      dbus_connection_close(bus_);
+      dbus_connection_unref(bus_);
+    }
+  }
+  bool connected() const { return bus_ != nullptr; }
+
+  std::optional<Update> next(int timeoutMs = 2000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      dbus_connection_read_write(bus_, 50);
+      while (DBusMessage *m = dbus_connection_pop_message(bus_)) {
+        std::optional<Update> u;
+        if (dbus_message_is_signal(m, "com.canonical.Unity.LauncherEntry", "Update"))
+          u = parse(m);
+        dbus_message_unref(m);
+        if (u)
+          return u;
+      }
+    }
+    return std::nullopt;
+  }
+
+private:
+  static Update parse(DBusMessage *m) {
+    Update u;
+    DBusMessageIter args, dict;
+    dbus_message_iter_init(m, &args);
+    const char *uri = nullptr;
+    dbus_message_iter_get_basic(&args, &uri);
+    u.uri = uri;
+    dbus_message_iter_next(&args);
+    dbus_message_iter_recurse(&args, &dict);
+    for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+      DBusMessageIter entry, variant;
+      dbus_message_iter_recurse(&dict, &entry);
+      const char *key = nullptr;
+      dbus_message_iter_get_basic(&entry, &key);
+      dbus_message_iter_next(&entry);
+      dbus_message_iter_recurse(&entry, &variant);
+      if (std::string(key) == "progress") {
+        dbus_message_iter_get_basic(&variant, &u.progress);
+      } else if (std::string(key) == "progress-visible") {
+        dbus_bool_t b;
+        dbus_message_iter_get_basic(&variant, &b);
+        u.visible = b;
+      }
+    }
+    return u;
+  }
+  DBusConnection *bus_ = nullptr;
+};
+
+// A plain X window of class "pixamp", as the converter's main window is.
+class TestWindow {
+public:
+  TestWindow() : display_(XOpenDisplay(nullptr)) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XClassHint hint{const_cast<char *>("pixamp"), const_cast<char *>("Pixamp")};
+    XSetClassHint(display_, window_, &hint);
+    XSync(display_, False);
+  }
+  ~TestWindow() {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  NativeWindow id() const { return window_; }
+
+  /// The CARDINAL value of a property, or nullopt when it is not set.
+  std::optional<long> cardinal(const char *name) {
+    XSync(display_, False);
+    Atom atom = XInternAtom(display_, name, False), type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    std::optional<long> value;
+    if (XGetWindowProperty(display_, window_, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1)
+      value = *reinterpret_cast<long *>(data);
+    if (data)
+      XFree(data);
+    return value;
+  }
+
+private:
+  Display *display_;
+  Window window_;
+};
+
+class TaskbarProgress : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+      GTEST_SKIP() << "needs an X display and a session bus (scripts/with-display)";
+    ASSERT_TRUE(listener.connected());
+  }
+  LauncherListener listener;
+};
+
+TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
+  TestWindow window;
+  Win7TaskbarProgress progress(window.id());
+  ASSERT_TRUE(progress.Init());
+
+  progress.SetProgressStateINDETERMINATE();
+  auto busy = listener.next();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->uri, "application://pixamp.desktop");
+  EXPECT_TRUE(busy->visible);
+  EXPECT_EQ(busy->progress, 0.0);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), 1);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
+
+  progress.SetProgressValue(30, 120);
+  auto counted = listener.next();
+  ASSERT_TRUE(counted);
+  EXPECT_TRUE(counted->visible);
+  EXPECT_DOUBLE_EQ(counted->progress, 0.25);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), 25);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
+
+  progress.SetProgressStateNORMAL();
+  auto none = listener.next();
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->visible);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
+}
+
+TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
+  TestWindow window;
+  Win7TaskbarProgress progress(1000, window.id());
+  for (unsigned long long v = 0; v <= 1000; ++v)
+    progress.SetProgressValue(v);
+
+  for (int expected = 0; expected < 1000; expected += 20) {
+    auto u = listener.next();
+    ASSERT_TRUE(u) << "missing the report of " << expected;
+    EXPECT_TRUE(u->visible);
+    EXPECT_DOUBLE_EQ(u->progress, expected / 1000.0);
+  }
+  auto end = listener.next();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->visible);
+  EXPECT_EQ(end->progress, 0.0);
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), 1);
+  EXPECT_FALSE(listener.next(300)) << "nothing after the total";
+}
+
+TEST_F(TaskbarProgress, SingleStateObjectIgnoresTheCountingForm) {
+  TestWindow window;
+  Win7TaskbarProgress progress(window.id());
+  progress.SetProgressValue(0);
+  progress.SetProgressValue(7);
+  EXPECT_FALSE(listener.next(300));
+  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
+}
+
+TEST(TaskbarStep, FollowsTheFiftiethPartOfTheTotal) {
+  EnvGuard noDisplay("DISPLAY", std::nullopt), noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt),
+      noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  const std::pair<unsigned long long, std::uint32_t> cases[] = {
+      {0, 1},     {1, 1},       {49, 1},           {50, 1},           {99, 1},
+      {100, 2},   {149, 2},     {1000, 20},        {1234567, 24691},  {214748364750ULL, 4294967295U},
+      {~0ULL, 4294967295U}};
+  for (const auto &[total, step] : cases)
+    EXPECT_EQ(Win7TaskbarProgress(total, 0).step(), step) << total;
+  EXPECT_EQ(Win7TaskbarProgress(0).step(), 0u);
+}
+
+TEST(TaskbarWithoutDesktop, ReportsItCannotShowAnything) {
+  testing_support::TempDir runtime;
+  EnvGuard noDisplay("DISPLAY", std::nullopt), noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt),
+      emptyRuntime("XDG_RUNTIME_DIR", runtime.path().string());
+  Win7TaskbarProgress progress(1000, 42);
+  EXPECT_FALSE(progress.Init());
+  EXPECT_FALSE(progress.Init());
+  // With nothing to talk to, the calls are accepted and do nothing.
+  progress.SetProgressStateINDETERMINATE();
+  progress.SetProgressValue(20);
+  progress.SetProgressValue(1000);
+  progress.SetProgressStateNORMAL();
+}
+
+} // namespace
