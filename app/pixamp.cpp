@@ -1,8 +1,11 @@
 // Pixamp: turns a still picture and an MP3 into a video ready for upload.
 #include "pixamp.h"
 
+#include "settings.h"
+
 #include "files/filesystem.h"
 #include "fl/fl.h"
+#include "win/taskbar.h"
 #include "win/win.h"
 
 #include <FL/Fl.H>
@@ -11,6 +14,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
 
 #include <string>
 #include <vector>
@@ -45,6 +49,11 @@ Fl_Button *bt = nullptr;
 Fl_Box *bt1 = nullptr;
 Fl_Button *btd = nullptr;
 
+// The remembered folders: 0 the last picture folder, 1 the last music folder.
+std::vector<std::string> ini;
+// Taskbar progress of the main window; made once the window is shown, never deleted.
+Win7TaskbarProgress *progress = nullptr;
+
 void donate(Fl_Widget *, void *) { OpenWebsite(kDonateAddress); }
 
 void setWindowIcon(Fl_Window *w) {
@@ -56,6 +65,7 @@ void setWindowIcon(Fl_Window *w) {
 } // namespace
 
 int runPixamp(int argc, char **argv) {
+  Fl::lock(); // from here on, the conversion worker changes widgets only under this lock
   AppSetWorkingDir();
 
   int language = GetLanguage();
@@ -74,6 +84,9 @@ int runPixamp(int argc, char **argv) {
 
   flCenter(window);
   window->show(argc, argv);
+
+  progress = new Win7TaskbarProgress(fl_xid(window));
+  loadFolders(ini);
 
   btd->callback(donate);
 

@@ -1,0 +1,24 @@
+// The remembered folders: where they are kept and what they start as.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// The settings file: the program's name with ".ini", in the working
+/// directory (the executable's folder) when that folder can be written;
+/// otherwise in $XDG_CONFIG_HOME/pixamp/ (~/.config/pixamp/), so an installed
+/// copy still keeps its settings. Decided once per process.
+std::string settingsFile();
+
+/// The user's pictures and music folders as xdg-user-dir reports them, else
+/// ~/Pictures/ and ~/Music/; each ends in '/'.
+std::vector<std::string> defaultFolders();
+
+/// Replaces `ini` with the remembered folders. A missing, empty or damaged
+/// file gives the defaults, and a list shorter than two is completed with
+/// them: the dialogs always have two start folders.
+void loadFolders(std::vector<std::string> &ini);
+
+/// Writes `ini` to the settings file. A failed write is not reported and
+/// never throws: the folders stay remembered in memory for this run.
+void saveFolders(std::vector<std::string> &ini);
