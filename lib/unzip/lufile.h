@@ -2,17 +2,12 @@
 // descriptor, a file opened by name, or a block of memory.
 #pragma once
 
-#include "unzip/zipresult.h"
+#include "unzip/unzip.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace pixlib {
-
-/// Source kinds of lufopen (and of the reader's open kinds).
-inline constexpr std::uint32_t ZipSourceHandle = 1;
-inline constexpr std::uint32_t ZipSourceName = 2;
-inline constexpr std::uint32_t ZipSourceMemory = 3;
 
 struct LUFILE {
   bool is_handle;              ///< reads through `handle`; false: from memory
@@ -26,7 +21,7 @@ struct LUFILE {
   std::uint32_t position;      ///< the read position in the memory block
 };
 
-/// A new source. Kind 1: `z` points to an open descriptor, read from its
+/// A new source (kinds as OpenZipInternal's). Kind 1: `z` points to an open descriptor, read from its
 /// current position and never closed here. Kind 2: `z` is a file name, opened
 /// here and owned. Kind 3: `z` is a memory block of `len` bytes. Returns null
 /// with `*err` = ZipNoFile when the file cannot be opened, ZipArgs for another

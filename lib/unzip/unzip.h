@@ -18,6 +18,11 @@ struct HZipData;
 /// An open archive; null when opening failed.
 using HZIP = HZipData *;
 
+/// Open kinds of OpenZipInternal.
+inline constexpr std::uint32_t ZipSourceHandle = 1;
+inline constexpr std::uint32_t ZipSourceName = 2;
+inline constexpr std::uint32_t ZipSourceMemory = 3;
+
 /// Extraction kinds of UnzipItemInternal.
 inline constexpr std::uint32_t ZipToHandle = 1;
 inline constexpr std::uint32_t ZipToName = 2;

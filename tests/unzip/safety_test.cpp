@@ -1,0 +1,127 @@
+// Archives that try to write outside the base folder, links, overlong names.
+#include "zip_support.h"
+
+#include "unzip/unzip.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace pixlib::testing {
+namespace {
+
+struct HostileEntry {
+  const char *stored;  ///< name as stored in the archive
+  unsigned mode;       ///< Unix mode
+  const char *content;
+  ZRESULT record;      ///< what GetZipItem gives
+  ZRESULT extraction;  ///< what UnzipItem to the record's name gives
+};
+
+const HostileEntry kHostile[] = {
+    {"../evil1", 0100644, "1", ZipCorrupt, ZipCorrupt},
+    {"a/../../evil2", 0100644, "2", ZipCorrupt, ZipCorrupt},
+    {"..\\evil3", 0100644, "3", ZipCorrupt, ZipCorrupt},
+    {"dir\\..\\..\\evil4", 0100644, "4", ZipCorrupt, ZipCorrupt},
+    {"..", 0100644, "5", ZipCorrupt, ZipCorrupt},
+    {"../", 040755, "", ZipCorrupt, ZipCorrupt},
+    {"/etc/x", 0100644, "lands inside", ZipOk, ZipOk},
+    {"C:\\x", 0100644, "drive dropped", ZipOk, ZipOk},
+    {"link", 0120777, "../outside", ZipOk, ZipOk},
+    {"link/evil6", 0100644, "6", ZipOk, ZipNoFile},
+    {"abslink", 0120777, "/etc/passwd", ZipOk, ZipOk},
+    {"ok.txt", 0100644, "fine", ZipOk, ZipOk},
+};
+
+std::string pythonList() {
+  std::string list;
+  for (const HostileEntry &e : kHostile) {
+    std::string stored;
+    for (const char *c = e.stored; *c; ++c)
+      stored += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
+    list += "    ('" + stored + "', " + std::to_string(e.mode) + ", b'" + e.content + "'),\n";
+  }
+  return list;
+}
+
+bool isRegularFile(const std::string &path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+TEST(HostileArchives, NothingIsWrittenOutsideTheBaseFolder) {
+  TempFolder folder;
+  runPython(folder.path(), "import zipfile\nentries = [\n" + pythonList() + R"(]
+with zipfile.ZipFile('hostile.zip', 'w') as z:
+    for name, mode, data in entries:
+        info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+        info.create_system = 3
+        info.external_attr = mode << 16
+        z.writestr(info, data)
+)");
+  runIn(folder.path(), "mkdir -p jail/inner");
+  HZIP hz = OpenZip((folder / "hostile.zip").c_str(), nullptr);
+  ASSERT_NE(hz, nullptr);
+  ASSERT_EQ(SetUnzipBaseDir(hz, (folder / "jail/inner").c_str()), ZipOk);
+  for (int i = 0; i < static_cast<int>(std::size(kHostile)); ++i) {
+    const HostileEntry &e = kHostile[i];
+    ZIPENTRY ze;
+    EXPECT_EQ(GetZipItem(hz, i, &ze), e.record) << e.stored;
+    const std::string target = e.record == ZipOk ? ze.name : "refused";
+    EXPECT_EQ(UnzipItem(hz, i, target.c_str()), e.extraction) << e.stored;
+    // Memory takes no name, so every entry reads there.
+    char piece[64];
+    EXPECT_EQ(UnzipItem(hz, i, piece, sizeof piece), ZipOk) << e.stored;
+  }
+  EXPECT_EQ(CloseZipU(hz), ZipOk);
+
+  const std::vector<std::string> expected = {"abslink", "etc", "etc/x", "link", "ok.txt", "x"};
+  EXPECT_EQ(listTree(folder / "jail/inner"), expected);
+  EXPECT_EQ(listTree(folder.path()), (std::vector<std::string>{"hostile.zip", "jail", "jail/inner", "jail/inner/abslink",
+                                                               "jail/inner/etc", "jail/inner/etc/x", "jail/inner/link",
+                                                               "jail/inner/ok.txt", "jail/inner/x", "make.py"}));
+  EXPECT_TRUE(isRegularFile(folder / "jail/inner/link")) << "a link entry is written as a plain file";
+  EXPECT_EQ(readFile(folder / "jail/inner/link"), "../outside");
+  EXPECT_EQ(readFile(folder / "jail/inner/abslink"), "/etc/passwd");
+  EXPECT_EQ(readFile(folder / "jail/inner/x"), "drive dropped");
+}
+
+TEST(HostileArchives, InfoZipLinksBecomePlainFiles) {
+  TempFolder folder;
+  runIn(folder.path(), "mkdir out && ln -s /etc/hostname lnk && zip -q -y links.zip lnk");
+  HZIP hz = OpenZip((folder / "links.zip").c_str(), nullptr);
+  ASSERT_NE(hz, nullptr);
+  ASSERT_EQ(SetUnzipBaseDir(hz, (folder / "out").c_str()), ZipOk);
+  ZIPENTRY ze;
+  ASSERT_EQ(GetZipItem(hz, 0, &ze), ZipOk);
+  EXPECT_STREQ(ze.name, "lnk");
+  EXPECT_EQ(UnzipItem(hz, 0, ze.name), ZipOk);
+  EXPECT_TRUE(isRegularFile(folder / "out/lnk"));
+  EXPECT_EQ(readFile(folder / "out/lnk"), "/etc/hostname");
+  CloseZipU(hz);
+}
+
+TEST(HostileArchives, StoredNamesOfMaxPathOrMoreAreRefused) {
+  TempFolder folder;
+  runPython(folder.path(), R"(
+import zipfile
+with zipfile.ZipFile('long.zip', 'w') as z:
+    z.writestr('n' * 259, b'fits')
+    z.writestr('n' * 260, b'too long')
+    z.writestr('d/' * 200 + 'f', b'too long')
+)");
+  HZIP hz = OpenZip((folder / "long.zip").c_str(), nullptr);
+  ASSERT_NE(hz, nullptr);
+  ZIPENTRY ze;
+  EXPECT_EQ(GetZipItem(hz, 0, &ze), ZipOk);
+  EXPECT_EQ(std::string(ze.name), std::string(259, 'n'));
+  EXPECT_EQ(GetZipItem(hz, 1, &ze), ZipArgs);
+  EXPECT_EQ(GetZipItem(hz, 2, &ze), ZipArgs);
+  EXPECT_EQ(UnzipItem(hz, 2, "short"), ZipArgs);
+  char piece[16];
+  EXPECT_EQ(UnzipItem(hz, 1, piece, sizeof piece), ZipOk) << "memory extraction needs no name";
+  CloseZipU(hz);
+}
+
+} // namespace
+} // namespace pixlib::testing
