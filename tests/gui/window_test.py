@@ -3,9 +3,11 @@ both languages, and the Donate button."""
 
 import argparse
 import os
+import shutil
 import stat
 import sys
 import tempfile
+import time
 import unittest
 
 import xdriver
@@ -44,6 +46,53 @@ class MainWindowTest(unittest.TestCase):
                 self.assertIsNone(program.process.poll(), "the program must keep running")
                 self.assertEqual(xdriver.find_windows(TITLE), [window])
                 self.assertEqual(xdriver.geometry(window), before)
+
+
+    def test_starts_normally_whatever_the_settings_file_holds(self):
+        header = "22 serialization::archive 13 0 0 "
+        cases = {
+            "first start": None,
+            "two folders": header + "2 0 8 /photos/ 7 /songs/",
+            "damaged": "22 serialization::archive 13 0 0 2 0 80 /pho",
+            "empty": "",
+            "one folder": header + "1 0 8 /photos/",
+        }
+        for case, content in cases.items():
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as folder:
+                program = os.path.join(folder, "pixamp")
+                shutil.copy(ARGS.app, program)
+                settings = os.path.join(folder, "pixamp.ini")
+                if content is not None:
+                    with open(settings, "w") as f:
+                        f.write(content)
+                with xdriver.Program(program, {"LANG": "en_US.UTF-8"}, cwd="/") as running:
+                    xdriver.wait_window(TITLE)
+                    time.sleep(0.3)
+                    self.assertIsNone(running.process.poll(), "the program must keep running")
+                if content is None:
+                    self.assertFalse(os.path.exists(settings), "start-up never writes the settings file")
+                else:
+                    with open(settings) as f:
+                        self.assertEqual(f.read(), content, "start-up leaves the settings file alone")
+
+    def test_starts_from_a_folder_it_cannot_write(self):
+        with tempfile.TemporaryDirectory() as folder:
+            program = os.path.join(folder, "pixamp")
+            shutil.copy(ARGS.app, program)
+            os.chmod(folder, 0o755)
+            wrap = []
+            if os.geteuid() == 0:  # root may write anywhere: run as nobody instead
+                wrap = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+            else:
+                os.chmod(folder, 0o555)
+            try:
+                with xdriver.Program(program, {"LANG": "en_US.UTF-8"}, cwd="/", wrap=wrap) as running:
+                    xdriver.wait_window(TITLE)
+                    time.sleep(0.3)
+                    self.assertIsNone(running.process.poll(), "the program must keep running")
+            finally:
+                os.chmod(folder, 0o755)
+            self.assertEqual(os.listdir(folder), ["pixamp"])
 
 
 if __name__ == "__main__":

@@ -69,14 +69,17 @@ def screenshot(window, path):
 class Program:
     """The program under test, started with its own HOME and environment."""
 
-    def __init__(self, app, env=None, cwd=None):
+    def __init__(self, app, env=None, cwd=None, wrap=()):
         self.home = tempfile.mkdtemp(prefix="pixamp-home-")
         os.makedirs(os.path.join(self.home, ".local", "share"))
+        if wrap:  # the program runs as another user, who must be able to use this HOME
+            for folder in (self.home, os.path.join(self.home, ".local"), os.path.join(self.home, ".local", "share")):
+                os.chmod(folder, 0o777)
         environment = dict(os.environ, HOME=self.home)
         for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             environment.pop(name, None)
         environment.update(env or {})
-        self.process = subprocess.Popen([app], env=environment, cwd=cwd or self.home,
+        self.process = subprocess.Popen([*wrap, app], env=environment, cwd=cwd or self.home,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def close(self):

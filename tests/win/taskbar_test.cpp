@@ -22,9 +22,10 @@ using testing_support::EnvGuard;
 namespace {
 
 struct Update {
-  std::string uri;
+  std::string sender, signature, path, uri;
   double progress = -1;
   bool visible = false;
+  bool typesAsDocksExpect = true; // progress a double, progress-visible a boolean
 };
 
 // A second client on the session bus that receives every LauncherEntry signal.
@@ -65,6 +66,11 @@ public:
 private:
   static Update parse(DBusMessage *m) {
     Update u;
+    u.sender = dbus_message_get_sender(m);
+    u.signature = dbus_message_get_signature(m);
+    u.path = dbus_message_get_path(m);
+    if (u.signature != "sa{sv}")
+      return u;
     DBusMessageIter args, dict;
     dbus_message_iter_init(m, &args);
     const char *uri = nullptr;
@@ -79,9 +85,15 @@ private:
       dbus_message_iter_get_basic(&entry, &key);
       dbus_message_iter_next(&entry);
       dbus_message_iter_recurse(&entry, &variant);
+      int type = dbus_message_iter_get_arg_type(&variant);
       if (std::string(key) == "progress") {
-        dbus_message_iter_get_basic(&variant, &u.progress);
+        u.typesAsDocksExpect &= type == DBUS_TYPE_DOUBLE;
+        if (type == DBUS_TYPE_DOUBLE)
+          dbus_message_iter_get_basic(&variant, &u.progress);
       } else if (std::string(key) == "progress-visible") {
+        u.typesAsDocksExpect &= type == DBUS_TYPE_BOOLEAN;
+        if (type != DBUS_TYPE_BOOLEAN)
+          continue;
         dbus_bool_t b;
         dbus_message_iter_get_basic(&variant, &b);
         u.visible = b;
@@ -147,6 +159,8 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   progress.SetProgressStateINDETERMINATE();
   auto busy = listener.next();
   ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->signature, "sa{sv}");
+  EXPECT_TRUE(busy->typesAsDocksExpect);
   EXPECT_EQ(busy->uri, "application://pixamp.desktop");
   EXPECT_TRUE(busy->visible);
   EXPECT_EQ(busy->progress, 0.0);
@@ -165,6 +179,11 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   auto none = listener.next();
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->visible);
+  EXPECT_TRUE(none->typesAsDocksExpect);
+  // One connection for the object's life: docks key their state on the sender.
+  EXPECT_EQ(busy->sender, counted->sender);
+  EXPECT_EQ(busy->sender, none->sender);
+  EXPECT_EQ(busy->path, none->path);
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
 }
