@@ -1,0 +1,115 @@
+#include "child_roles.h"
+
+#include "threads/threads.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace child {
+
+namespace {
+
+void writeAll(int fd, const std::string &bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0)
+      std::_Exit(99);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int runRole(const std::string &role, const std::vector<std::string> &args) {
+  if (role == "crlf") {
+    writeAll(1, "a\rb\n");
+  } else if (role == "big") {
+    std::string out(kBigSize, ' ');
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = bigByte(i);
+    writeAll(1, out);
+  } else if (role == "zeros") {
+    writeAll(1, std::string("x\0y\0\0z", 6));
+    writeAll(2, std::string("\0err", 4));
+  } else if (role == "grandchild") {
+    // The grandchild keeps the inherited output open after its parent ends.
+    if (::fork() == 0) {
+      ::usleep(500000);
+      writeAll(1, "late");
+      std::_Exit(0);
+    }
+    writeAll(1, "early ");
+  } else if (role == "args") {
+    // Each argument followed by a zero byte, so any other byte shows as it is.
+    for (const std::string &a : args)
+      writeAll(1, a + '\0');
+  } else if (role == "exit") {
+    return std::atoi(args.at(0).c_str());
+  } else if (role == "streams") {
+    // What the child was given: its input, its session, its terminal.
+    struct stat in, null;
+    bool stdinIsNull = ::fstat(0, &in) == 0 && ::stat("/dev/null", &null) == 0 && in.st_rdev == null.st_rdev &&
+                       S_ISCHR(in.st_mode);
+    bool ownSession = ::getsid(0) == ::getpid();
+    bool noTerminal = ::open("/dev/tty", O_RDONLY) < 0;
+    writeAll(1, std::string(stdinIsNull ? "stdin:null" : "stdin:other") + (ownSession ? " session:own" : " session:shared") +
+                    (noTerminal ? " tty:none" : " tty:some"));
+  } else if (role == "line300") {
+    writeAll(1, std::string(300, 'L') + "\n");
+  } else if (role == "touch") {
+    std::ofstream(args.at(0)) << "ran";
+  } else if (role == "run-beside") {
+    // Which "pixamp-probe" is found from a copy of this program.
+    pixlib::AppRunStdout("pixamp-probe", {}, [](std::string all) { writeAll(1, all); });
+  } else if (role == "pipe") {
+    // A processPipe that runs args[0]; its failure must end this process.
+    pixlib::processPipe p;
+    p.command = args.at(0);
+    p.onChunk = [](std::string) {};
+    p.onEnd = [](std::string) {};
+    p.run();
+  } else if (role == "admin") {
+    std::atexit([] { writeAll(1, "exit handlers ran"); });
+    pixlib::startRunAsAdmin(args.at(0), args.at(1));
+  } else {
+    return 98;
+  }
+  return 0;
+}
+
+// Reads this process's own arguments before main, when there is no argv.
+const bool kChildRole = [] {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> argv;
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t end = all.find('\0', start);
+    argv.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::string prefix = "--child=";
+  if (argv.size() < 2 || argv[1].compare(0, prefix.size(), prefix) != 0)
+    return false;
+  int code = runRole(argv[1].substr(prefix.size()), std::vector<std::string>(argv.begin() + 2, argv.end()));
+  std::fflush(nullptr);
+  std::_Exit(code);
+}();
+
+} // namespace
+
+std::string program() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string command(const std::string &role, const std::string &args) {
+  return "\"" + program() + "\" --child=" + role + (args.empty() ? "" : " " + args);
+}
+
+} // namespace child

@@ -1,0 +1,77 @@
+#include "threads/threads.h"
+
+#include <gtest/gtest.h>
+
+using namespace pixlib;
+using Args = std::vector<std::string>;
+
+namespace {
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  const struct {
+    std::string line;
+    Args args;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"prog", {"prog"}},
+      {"  prog  ", {"prog"}},
+      {"prog\ta\t\tb", {"prog", "a", "b"}},
+      {"prog a\nb", {"prog", "a\nb"}},
+      {R"(prog "abc" d e)", {"prog", "abc", "d", "e"}},
+      {R"(prog a\\\b d"e f"g h)", {"prog", R"(a\\\b)", "de fg", "h"}},
+      {R"(prog a\\\"b c d)", {"prog", R"(a\"b)", "c", "d"}},
+      {R"(prog a\\\\"b c" d e)", {"prog", R"(a\\b c)", "d", "e"}},
+      {R"(prog a"b"" c d)", {"prog", R"(ab" c d)"}},
+      {R"(prog "" "")", {"prog", "", ""}},
+      {R"(prog a\)", {"prog", R"(a\)"}},
+      {R"(prog "a\\")", {"prog", R"(a\)"}},
+      {R"(prog "unclosed arg)", {"prog", "unclosed arg"}},
+      // The program word: quotes group, backslashes stay.
+      {R"("C:\Program Files\x.exe" -i "in put.jpg")", {R"(C:\Program Files\x.exe)", "-i", "in put.jpg"}},
+      {R"(C:\dir\"quoted part"x a)", {R"(C:\dir\quoted partx)", "a"}},
+      {R"(prog\" a)", {R"(prog\ a)"}}, // an unclosed quote takes the rest
+      {R"(ffmpeg -y -i "/home/u/My Music/a.mp3" -vf scale=-2:768 out.jpg)",
+       {"ffmpeg", "-y", "-i", "/home/u/My Music/a.mp3", "-vf", "scale=-2:768", "out.jpg"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(QuoteArgument, SplitsBackToTheSameArgument) {
+  const std::string nasty[] = {"plain", "", " ", "two words", "tab\t", "line\nbreak", "\"", "\"\"", "a\"b",
+                               "\\", "\\\\", "a\\", "\\\"", "\\\\\"", "a\\\\\"b\\", "\"a b\\\"",
+                               "C:\\Program Files\\", "/home/u/My Music/ção.mp3", "end\\\\"};
+  for (const std::string &x : nasty) {
+    EXPECT_EQ(splitCommandLine("prog " + quoteArgument(x)), (Args{"prog", x})) << x;
+    EXPECT_EQ(splitCommandLine("prog " + quoteArgument(x) + " " + quoteArgument(x)), (Args{"prog", x, x})) << x;
+  }
+  EXPECT_EQ(quoteArgument("plain"), "plain");
+  EXPECT_EQ(quoteArgument("/no/blanks.mp4"), "/no/blanks.mp4");
+}
+
+TEST(IsCommandText, AcceptsOnlyUtf8WithoutZeroBytes) {
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"", true},
+      {"ffmpeg -i a.mp3", true},
+      {"ção \xe6\x97\xa5 \xf0\x9f\x8e\xb5", true},
+      {"\xef\xbf\xbf \xf4\x8f\xbf\xbf", true},
+      {std::string("a\0b", 3), false},
+      {"\xff", false},
+      {"\x80", false},
+      {"\xc3", false},            // cut short
+      {"\xc3(", false},           // bad continuation
+      {"\xc0\xaf", false},        // overlong
+      {"\xe0\x80\xaf", false},    // overlong
+      {"\xed\xa0\x80", false},    // surrogate
+      {"\xf4\x90\x80\x80", false}, // past U+10FFFF
+      {"\xf8\x88\x80\x80\x80", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(detail::isCommandText(c.text), c.ok) << testing::PrintToString(c.text);
+}
+
+} // namespace
