@@ -74,7 +74,7 @@ void mutate(std::string &bytes, std::mt19937 &random) {
   }
 }
 
-TEST(FuzzRun, DamagedArchivesGiveResultCodes) {
+TEST(UnzipFuzzRun, DamagedArchivesGiveResultCodes) {
   TempFolder folder;
   const std::vector<std::string> seeds = makeSeeds(folder);
   const std::set<ZRESULT> produced = {ZipOk,      ZipNoFile,   ZipWriteFailed, ZipNotFound,  ZipMore,

@@ -19,7 +19,7 @@ bool isFolder(const std::string &path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-class HandleTest : public ::testing::Test {
+class UnzipHandleTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     archives_ = new TempFolder;
@@ -32,7 +32,7 @@ protected:
   TempFolder out_;
 };
 
-TEST_F(HandleTest, OpeningFailuresGiveNullAndTheirCode) {
+TEST_F(UnzipHandleTest, OpeningFailuresGiveNullAndTheirCode) {
   lasterrorU = ZipOk;
   EXPECT_EQ(OpenZip((out_ / "missing.zip").c_str(), nullptr), nullptr);
   EXPECT_EQ(lasterrorU, ZipNoFile);
@@ -55,7 +55,7 @@ TEST_F(HandleTest, OpeningFailuresGiveNullAndTheirCode) {
   EXPECT_EQ(lasterrorU, ZipArgs);
 }
 
-TEST_F(HandleTest, NullAndForeignHandlesAreRefused) {
+TEST_F(UnzipHandleTest, NullAndForeignHandlesAreRefused) {
   TUnzip unused(nullptr);
   HZipData foreign{2, &unused};
   ZIPENTRY ze;
@@ -85,13 +85,13 @@ TEST_F(HandleTest, NullAndForeignHandlesAreRefused) {
   EXPECT_EQ(lasterrorU, ZipOk);
 }
 
-TEST_F(HandleTest, AReaderOpensOnce) {
+TEST_F(UnzipHandleTest, AReaderOpensOnce) {
   TUnzip reader(nullptr);
   ASSERT_EQ(reader.Open(python_.c_str(), 0, ZipSourceName), ZipOk);
   EXPECT_EQ(reader.Open(python_.c_str(), 0, ZipSourceName), ZipNotInited);
 }
 
-TEST_F(HandleTest, BaseFolderGetsOneTrailingSeparator) {
+TEST_F(UnzipHandleTest, BaseFolderGetsOneTrailingSeparator) {
   HZIP hz = OpenZip(python_.c_str(), nullptr);
   ASSERT_NE(hz, nullptr);
   const std::pair<std::string, std::string> cases[] = {
@@ -110,7 +110,7 @@ TEST_F(HandleTest, BaseFolderGetsOneTrailingSeparator) {
   CloseZipU(hz);
 }
 
-TEST_F(HandleTest, BaseFolderStartsAsTheCurrentDirectoryAtOpen) {
+TEST_F(UnzipHandleTest, BaseFolderStartsAsTheCurrentDirectoryAtOpen) {
   HZIP hz = nullptr;
   {
     CurrentDirGuard inside(out_.path());
@@ -125,7 +125,7 @@ TEST_F(HandleTest, BaseFolderStartsAsTheCurrentDirectoryAtOpen) {
   CloseZipU(hz);
 }
 
-TEST_F(HandleTest, TargetsOfMaxPathOrMoreAreRefused) {
+TEST_F(UnzipHandleTest, TargetsOfMaxPathOrMoreAreRefused) {
   HZIP hz = OpenZip(python_.c_str(), nullptr);
   ASSERT_NE(hz, nullptr);
   ASSERT_EQ(SetUnzipBaseDir(hz, out_.path().c_str()), ZipOk);
@@ -139,7 +139,7 @@ TEST_F(HandleTest, TargetsOfMaxPathOrMoreAreRefused) {
   CloseZipU(hz);
 }
 
-TEST_F(HandleTest, EnsureDirectoryMakesEveryLevelUnderTheRoot) {
+TEST_F(UnzipHandleTest, EnsureDirectoryMakesEveryLevelUnderTheRoot) {
   const std::string root = out_ / "root/";
   EnsureDirectory(root.c_str(), "sub\\dir/leaf\\");
   EXPECT_TRUE(isFolder(out_ / "root/sub/dir/leaf"));

@@ -25,7 +25,7 @@ LUFILE *memorySource(const std::vector<unsigned char> &bytes) {
   return f;
 }
 
-TEST(ByteSource, MemorySeeksFromEachOriginAndReadsWhatRemains) {
+TEST(UnzipByteSource, MemorySeeksFromEachOriginAndReadsWhatRemains) {
   const auto bytes = hundredBytes();
   LUFILE *f = memorySource(bytes);
   unsigned char got[20] = {};
@@ -47,7 +47,7 @@ TEST(ByteSource, MemorySeeksFromEachOriginAndReadsWhatRemains) {
   EXPECT_EQ(lufclose(f), 0);
 }
 
-TEST(ByteSource, MemoryPositionedOutsideTheBlockReadsNothing) {
+TEST(UnzipByteSource, MemoryPositionedOutsideTheBlockReadsNothing) {
   const auto bytes = hundredBytes();
   LUFILE *f = memorySource(bytes);
   unsigned char got[8] = {};
@@ -59,7 +59,7 @@ TEST(ByteSource, MemoryPositionedOutsideTheBlockReadsNothing) {
   EXPECT_EQ(lufclose(f), 0);
 }
 
-TEST(ByteSource, DescriptorPositionsAreRelativeToWhereItStarted) {
+TEST(UnzipByteSource, DescriptorPositionsAreRelativeToWhereItStarted) {
   TempFolder folder;
   std::string content(600, '\0');
   for (std::size_t i = 0; i < content.size(); ++i)
@@ -89,7 +89,7 @@ TEST(ByteSource, DescriptorPositionsAreRelativeToWhereItStarted) {
   ::close(fd);
 }
 
-TEST(ByteSource, PipeCannotSeekAndFailedReadsAreReported) {
+TEST(UnzipByteSource, PipeCannotSeekAndFailedReadsAreReported) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ZRESULT err = ZipArgs;
@@ -110,7 +110,7 @@ TEST(ByteSource, PipeCannotSeekAndFailedReadsAreReported) {
   ::close(ends[1]);
 }
 
-TEST(ByteSource, OpeningByNameOwnsTheDescriptor) {
+TEST(UnzipByteSource, OpeningByNameOwnsTheDescriptor) {
   TempFolder folder;
   writeFile(folder / "data", "abc");
   ZRESULT err = ZipArgs;
@@ -123,7 +123,7 @@ TEST(ByteSource, OpeningByNameOwnsTheDescriptor) {
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
-TEST(ByteSource, RefusesWhatItCannotOpen) {
+TEST(UnzipByteSource, RefusesWhatItCannotOpen) {
   TempFolder folder;
   ZRESULT err = ZipOk;
   EXPECT_EQ(lufopen((folder / "missing").c_str(), 0, ZipSourceName, &err), nullptr);

@@ -8,7 +8,7 @@
 namespace pixlib::testing {
 namespace {
 
-TEST(ZipMessages, CutToTheBufferAndGiveTheFullLength) {
+TEST(UnzipMessages, CutToTheBufferAndGiveTheFullLength) {
   char buf[10];
   std::memset(buf, 'x', sizeof buf);
   EXPECT_EQ(FormatZipMessageU(ZipNotFound, buf, sizeof buf), 29u);
@@ -24,7 +24,7 @@ TEST(ZipMessages, CutToTheBufferAndGiveTheFullLength) {
   EXPECT_STREQ(untouched, "abc");
 }
 
-TEST(ZipMessages, EveryCodeHasItsText) {
+TEST(UnzipMessages, EveryCodeHasItsText) {
   const std::pair<ZRESULT, const char *> cases[] = {
       {ZipOk, "Success"},
       {ZipNoDupHandle, "Culdn't duplicate handle"},
@@ -57,7 +57,7 @@ TEST(ZipMessages, EveryCodeHasItsText) {
   }
 }
 
-TEST(ZipMessages, RecentStandsForTheLastResult) {
+TEST(UnzipMessages, RecentStandsForTheLastResult) {
   EXPECT_EQ(OpenZip("/nonexistent/archive.zip", nullptr), nullptr);
   char buf[64];
   EXPECT_EQ(FormatZipMessageU(ZipRecent, buf, sizeof buf), 25u);

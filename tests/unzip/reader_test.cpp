@@ -291,7 +291,7 @@ std::string sourceName(const ::testing::TestParamInfo<Source> &info) {
   return kNames[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ReaderTest, ::testing::Values(Source::File, Source::Descriptor, Source::Memory),
+INSTANTIATE_TEST_SUITE_P(Unzip, ReaderTest, ::testing::Values(Source::File, Source::Descriptor, Source::Memory),
                          sourceName);
 
 } // namespace

@@ -49,7 +49,7 @@ bool isRegularFile(const std::string &path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-TEST(HostileArchives, NothingIsWrittenOutsideTheBaseFolder) {
+TEST(UnzipHostileArchives, NothingIsWrittenOutsideTheBaseFolder) {
   TempFolder folder;
   runPython(folder.path(), "import zipfile\nentries = [\n" + pythonList() + R"(]
 with zipfile.ZipFile('hostile.zip', 'w') as z:
@@ -86,7 +86,7 @@ with zipfile.ZipFile('hostile.zip', 'w') as z:
   EXPECT_EQ(readFile(folder / "jail/inner/x"), "drive dropped");
 }
 
-TEST(HostileArchives, InfoZipLinksBecomePlainFiles) {
+TEST(UnzipHostileArchives, InfoZipLinksBecomePlainFiles) {
   TempFolder folder;
   runIn(folder.path(), "mkdir out && ln -s /etc/hostname lnk && zip -q -y links.zip lnk");
   HZIP hz = OpenZip((folder / "links.zip").c_str(), nullptr);
@@ -101,7 +101,7 @@ TEST(HostileArchives, InfoZipLinksBecomePlainFiles) {
   CloseZipU(hz);
 }
 
-TEST(HostileArchives, StoredNamesOfMaxPathOrMoreAreRefused) {
+TEST(UnzipHostileArchives, StoredNamesOfMaxPathOrMoreAreRefused) {
   TempFolder folder;
   runPython(folder.path(), R"(
 import zipfile

@@ -13,7 +13,7 @@ namespace {
 using detail::cleanEntryName;
 using detail::hasParentStep;
 
-TEST(EntryNames, CleaningDropsDrivesRootsAndParentSteps) {
+TEST(UnzipEntryNames, CleaningDropsDrivesRootsAndParentSteps) {
   const std::pair<const char *, const char *> cases[] = {
       {"C:\\a\\..\\b.txt", "b.txt"},
       {"\\\\server\\share\\f", "server\\share\\f"},
@@ -34,7 +34,7 @@ TEST(EntryNames, CleaningDropsDrivesRootsAndParentSteps) {
     EXPECT_EQ(cleanEntryName(stored), cleaned) << stored;
 }
 
-TEST(EntryNames, ParentStepsAreFoundAtAnyLevel) {
+TEST(UnzipEntryNames, ParentStepsAreFoundAtAnyLevel) {
   const std::pair<const char *, bool> cases[] = {
       {"../evil", true}, {"..\\evil", true}, {"a/..", true},     {"..", true},
       {"a/b/../c", true}, {"...", false},    {"a..b/c", false}, {"a/.b/..c", false},
@@ -44,7 +44,7 @@ TEST(EntryNames, ParentStepsAreFoundAtAnyLevel) {
     EXPECT_EQ(hasParentStep(name), expected) << name;
 }
 
-TEST(EntryRecords, AttributesFromDosAndUnixHosts) {
+TEST(UnzipEntryRecords, AttributesFromDosAndUnixHosts) {
   struct Case {
     unsigned host;
     std::uint32_t external;
@@ -59,7 +59,7 @@ TEST(EntryRecords, AttributesFromDosAndUnixHosts) {
     EXPECT_EQ(detail::entryAttributes(c.host, c.external), c.expected) << c.host << " " << std::oct << c.external;
 }
 
-TEST(EntryRecords, UnixAndDosTimesBecomeFileTimes) {
+TEST(UnzipEntryRecords, UnixAndDosTimesBecomeFileTimes) {
   EXPECT_EQ(timet2filetime(0), 116444736000000000u);
   EXPECT_EQ(timet2filetime(1), 116444736010000000u);
   EXPECT_EQ(timet2filetime(-1), 116444735990000000u);
@@ -99,7 +99,7 @@ std::vector<unsigned char> le32(std::int32_t v) {
 }
 
 
-TEST(EntryRecords, ExtendedTimestampReplacesTheTimesItHolds) {
+TEST(UnzipEntryRecords, ExtendedTimestampReplacesTheTimesItHolds) {
   constexpr FILETIME kDos = 42;
   struct Case {
     const char *what;
