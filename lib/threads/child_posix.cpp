@@ -122,9 +122,9 @@ std::string readChunks(int fd, const std::function<void(std::string)> &onChunk) 
       continue;
     if (n <= 0)
       break;
-    std::string chunk(buffer, static_cast<std::size_t>(n));
-    whole += chunk;
-    onChunk(std::move(chunk));
+    whole.append(buffer, static_cast<std::size_t>(n));
+    if (onChunk)
+      onChunk(std::string(buffer, static_cast<std::size_t>(n)));
   }
   return whole;
 }

@@ -30,8 +30,8 @@ pid_t spawnInSession(const std::string &file, const std::vector<std::string> &ar
 void reapWhenDone(pid_t pid);
 
 /// Reads `fd` to its end (or to a failed read) in reads of at most 32768
-/// bytes, hands a copy of each to `onChunk` before the next read, and
-/// returns all of it.
+/// bytes, hands a copy of each to `onChunk` (when set) before the next read,
+/// and returns all of it.
 std::string readChunks(int fd, const std::function<void(std::string)> &onChunk);
 
 } // namespace pixlib::detail

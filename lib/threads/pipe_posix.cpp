@@ -41,7 +41,11 @@ void processPipe::CreateChildProcess() {
   detail::reapWhenDone(pid);
 }
 
-void processPipe::ReadFromPipe() { onEnd(detail::readChunks(stdoutRd, onChunk)); }
+void processPipe::ReadFromPipe() {
+  // Called even when empty, so that a missing handler raises at the first
+  // chunk as the owner was promised.
+  onEnd(detail::readChunks(stdoutRd, [this](std::string chunk) { onChunk(std::move(chunk)); }));
+}
 
 void processPipe::WriteToPipe() {
   char buffer[32768];

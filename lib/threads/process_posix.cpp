@@ -51,9 +51,9 @@ void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
   // rather than left as a zombie.
   detail::reapWhenDone(pid);
 
-  std::string whole = detail::readChunks(readEnd.fd, onChunk ? onChunk : [](std::string) {});
+  std::string whole = detail::readChunks(readEnd.fd, onChunk);
   if (onEnd)
-    onEnd(whole);
+    onEnd(std::move(whole)); // nothing here needs it any more
 }
 
 int AppRunWaitHidden(std::string command) {
