@@ -1,5 +1,7 @@
 #include "text/stringf.h"
 
+#include <cstdio>
+
 namespace pixlib::detail {
 
 void writeStdout(const std::string &text) {

@@ -1,6 +1,7 @@
 #include "text/stringf.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 namespace pixlib {
 namespace {
