@@ -2,6 +2,7 @@
 
 #include "unzip/unzip_platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int kCannotSeek = 29;
 constexpr int kBadWhence = 19;
+constexpr std::size_t kReadAhead = 4096;
 
 LUFILE *handleSource(int fd, bool owned) {
   LUFILE *f = new LUFILE{};
@@ -21,6 +23,58 @@ LUFILE *handleSource(int fd, bool owned) {
   f->can_seek = detail::fileTell(fd, &position) && position <= std::numeric_limits<std::uint32_t>::max();
   f->start_offset = f->can_seek ? static_cast<std::uint32_t>(position) : 0;
   return f;
+}
+
+// The new position, relative to the start, for a handle source.
+bool handleTarget(LUFILE *f, std::int32_t offset, int whence, std::int64_t *target) {
+  std::int64_t base = 0;
+  if (whence == 1) {
+    base = f->position;
+  } else if (whence == 2) {
+    std::uint64_t size = 0;
+    if (!detail::fileSize(f->handle, &size))
+      return false;
+    base = static_cast<std::int64_t>(size) - f->start_offset;
+  }
+  *target = base + offset;
+  return *target >= 0 && *target <= std::numeric_limits<std::uint32_t>::max();
+}
+
+std::size_t readThroughHandle(unsigned char *out, std::size_t wanted, LUFILE *f) {
+  std::size_t got = 0;
+  if (!f->can_seek) {
+    if (!detail::fileRead(f->handle, out, wanted, &got))
+      f->read_error = true;
+    return got;
+  }
+  while (got < wanted) {
+    const std::uint64_t aheadEnd = std::uint64_t{f->ahead_start} + f->ahead.size();
+    if (f->position >= f->ahead_start && f->position < aheadEnd) {
+      const std::size_t n = std::min<std::size_t>(wanted - got, aheadEnd - f->position);
+      std::memcpy(out + got, f->ahead.data() + (f->position - f->ahead_start), n);
+      got += n;
+      f->position += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    const std::uint64_t at = std::uint64_t{f->start_offset} + f->position;
+    std::size_t n = 0;
+    if (wanted - got >= kReadAhead) {
+      // Large reads (entry data) go straight to the caller.
+      if (!detail::fileReadAt(f->handle, at, out + got, wanted - got, &n))
+        f->read_error = true;
+      got += n;
+      f->position += static_cast<std::uint32_t>(n);
+      break;
+    }
+    f->ahead.resize(kReadAhead);
+    if (!detail::fileReadAt(f->handle, at, f->ahead.data(), kReadAhead, &n))
+      f->read_error = true;
+    f->ahead.resize(n);
+    f->ahead_start = f->position;
+    if (n == 0 || f->read_error)
+      break;
+  }
+  return got;
 }
 
 } // namespace
@@ -66,14 +120,7 @@ int lufclose(LUFILE *f) {
 
 int luferror(LUFILE *f) { return f->is_handle && f->read_error ? 1 : 0; }
 
-long luftell(LUFILE *f) {
-  if (!f->is_handle)
-    return static_cast<long>(f->position);
-  std::uint64_t position = 0;
-  if (!f->can_seek || !detail::fileTell(f->handle, &position))
-    return 0;
-  return static_cast<long>(position - f->start_offset);
-}
+long luftell(LUFILE *f) { return f->is_handle && !f->can_seek ? 0 : static_cast<long>(f->position); }
 
 int lufseek(LUFILE *f, std::int32_t offset, int whence) {
   if (f->is_handle) {
@@ -81,8 +128,11 @@ int lufseek(LUFILE *f, std::int32_t offset, int whence) {
       return kCannotSeek;
     if (whence < 0 || whence > 2)
       return kBadWhence;
-    const std::int64_t target = whence == 0 ? std::int64_t{offset} + f->start_offset : offset;
-    return detail::fileSeek(f->handle, target, whence) ? 0 : -1;
+    std::int64_t target = 0;
+    if (!handleTarget(f, offset, whence, &target))
+      return -1;
+    f->position = static_cast<std::uint32_t>(target);
+    return 0;
   }
   switch (whence) {
   case 0: f->position = static_cast<std::uint32_t>(offset); break;
@@ -97,12 +147,8 @@ std::size_t lufread(void *ptr, std::uint64_t size, std::uint64_t n, LUFILE *f) {
   if (size == 0 || n > std::numeric_limits<std::size_t>::max() / size)
     return 0;
   std::size_t wanted = static_cast<std::size_t>(size * n);
-  if (f->is_handle) {
-    std::size_t got = 0;
-    if (!detail::fileRead(f->handle, ptr, wanted, &got))
-      f->read_error = true;
-    return got / size;
-  }
+  if (f->is_handle)
+    return readThroughHandle(static_cast<unsigned char *>(ptr), wanted, f) / size;
   // A damaged archive can send the position anywhere; past the end there is
   // simply nothing left to read.
   const std::size_t remaining = f->position < f->length ? f->length - f->position : 0;

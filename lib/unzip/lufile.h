@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pixlib {
 
@@ -18,12 +19,17 @@ struct LUFILE {
   bool owns_handle;            ///< the handle is closed with the source
   const unsigned char *data;   ///< the memory block, neither copied nor owned
   std::uint32_t length;        ///< the memory block's size
-  std::uint32_t position;      ///< the read position in the memory block
+  std::uint32_t position;      ///< the read position in the memory block, or after `start_offset`
+  /// Bytes read ahead through the handle, from `ahead_start` on: minizip reads
+  /// directories and headers a few bytes at a time.
+  std::vector<unsigned char> ahead;
+  std::uint32_t ahead_start;
 };
 
-/// A new source (kinds as OpenZipInternal's). Kind 1: `z` points to an open descriptor, read from its
-/// current position and never closed here. Kind 2: `z` is a file name, opened
-/// here and owned. Kind 3: `z` is a memory block of `len` bytes. Returns null
+/// A new source (kinds as OpenZipInternal's). Kind 1: `z` points to an open
+/// descriptor, read from its current position on; it is neither moved nor
+/// closed here. Kind 2: `z` is a file name, opened here and owned. Kind 3:
+/// `z` is a memory block of `len` bytes. Returns null
 /// with `*err` = ZipNoFile when the file cannot be opened, ZipArgs for another
 /// kind or a null `z`; otherwise `*err` = ZipOk.
 LUFILE *lufopen(const void *z, std::uint32_t len, std::uint32_t kind, ZRESULT *err);
@@ -39,7 +45,8 @@ long luftell(LUFILE *f);
 
 /// Moves by `offset` from the start (whence 0), the current position (1) or
 /// the end (2): 0 on success. A handle that cannot seek gives 29, an unknown
-/// whence 19 (a memory source then stays put and gives 0), a failed seek -1.
+/// whence 19 (a memory source then stays put and gives 0), a position before
+/// the start or beyond 4 GiB -1.
 int lufseek(LUFILE *f, std::int32_t offset, int whence);
 
 /// Reads `size` * `n` bytes into `ptr`; returns the bytes read divided by

@@ -23,13 +23,17 @@ void fileClose(int fd);
 /// The descriptor's current position; false when it cannot be read (a pipe).
 bool fileTell(int fd, std::uint64_t *position);
 
-/// Moves to `offset` from the start (whence 0), the current position (1) or
-/// the end (2); false on failure.
-bool fileSeek(int fd, std::int64_t offset, int whence);
-
-/// Reads up to `size` bytes, fewer only at the end of the file; false on a
-/// read error, with what came before it in `*got`.
+/// Reads up to `size` bytes from the current position, fewer only at the end
+/// of the input; false on a read error, with what came before it in `*got`.
 bool fileRead(int fd, void *data, std::size_t size, std::size_t *got);
+
+/// The size of the file behind `fd`; false when it cannot be told.
+bool fileSize(int fd, std::uint64_t *size);
+
+/// Reads up to `size` bytes at `offset` without moving the descriptor, fewer
+/// only at the end of the file; false on a read error, with what came before
+/// it in `*got`.
+bool fileReadAt(int fd, std::uint64_t offset, void *data, std::size_t size, std::size_t *got);
 
 /// Writes all `size` bytes; false on failure.
 bool fileWrite(int fd, const void *data, std::size_t size);

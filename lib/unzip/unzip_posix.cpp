@@ -42,7 +42,13 @@ bool fileOpenRead(const char *name, int *fd) {
 }
 
 bool fileCreate(const std::string &path, bool readOnly, int *fd) {
-  *fd = ::open(systemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, readOnly ? 0444 : 0666);
+  // An existing file is replaced, not truncated: ext4 flushes a truncated and
+  // rewritten file to disk on close, which made overwriting a tree of files
+  // several times slower than unzip (which replaces too). A link left at the
+  // target is removed, never written through.
+  const std::string target = systemPath(path);
+  ::unlink(target.c_str());
+  *fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, readOnly ? 0444 : 0666);
   return *fd >= 0;
 }
 
@@ -56,15 +62,34 @@ bool fileTell(int fd, std::uint64_t *position) {
   return true;
 }
 
-bool fileSeek(int fd, std::int64_t offset, int whence) {
-  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  return ::lseek(fd, static_cast<off_t>(offset), kWhence[whence]) >= 0;
-}
-
 bool fileRead(int fd, void *data, std::size_t size, std::size_t *got) {
   *got = 0;
   while (*got < size) {
     const ssize_t n = ::read(fd, static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool fileSize(int fd, std::uint64_t *size) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0)
+    return false;
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool fileReadAt(int fd, std::uint64_t offset, void *data, std::size_t size, std::size_t *got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = ::pread(fd, static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX),
+                              static_cast<off_t>(offset + *got));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <numeric>
+#include <random>
 #include <unistd.h>
 
 namespace pixlib::testing {
@@ -75,34 +76,80 @@ TEST(UnzipByteSource, DescriptorPositionsAreRelativeToWhereItStarted) {
   EXPECT_EQ(f->start_offset, 512u);
   EXPECT_EQ(luftell(f), 0);
 
-  unsigned char got[4] = {};
+  unsigned char got[8] = {};
   EXPECT_EQ(lufread(got, 1, 4, f), 4u);
   EXPECT_EQ(got[0], 512 % 256);
+  EXPECT_EQ(luftell(f), 4);
   ASSERT_EQ(lufseek(f, 0, 0), 0);
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 512);
+  EXPECT_EQ(luftell(f), 0);
+  EXPECT_EQ(lufread(got, 1, 1, f), 1u);
+  EXPECT_EQ(got[0], 512 % 256) << "back at file position 512";
   ASSERT_EQ(lufseek(f, -4, 2), 0);
   EXPECT_EQ(luftell(f), 84);
+  EXPECT_EQ(lufread(got, 1, 8, f), 4u);
+  EXPECT_EQ(got[3], 599 % 256);
+  ASSERT_EQ(lufseek(f, -2, 1), 0);
+  EXPECT_EQ(lufread(got, 2, 4, f), 1u) << "two bytes left, one item of two";
+  EXPECT_EQ(lufseek(f, -1, 0), -1) << "before the start";
   EXPECT_EQ(lufseek(f, 0, 3), 19);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 512) << "the caller's position is left alone";
   EXPECT_EQ(luferror(f), 0);
   EXPECT_EQ(lufclose(f), 0);
   EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "a caller's descriptor is not closed";
   ::close(fd);
 }
 
+// The descriptor side reads ahead in blocks; the memory side over the same
+// bytes is the reference for every mix of seeks and short, straddling and
+// long reads.
+TEST(UnzipByteSource, DescriptorReadsMatchMemoryReads) {
+  TempFolder folder;
+  std::string content(3 * 4096 + 1000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>((i * 31 + i / 4096) % 256);
+  writeFile(folder / "data", std::string(512, 'J') + content);
+  const int fd = ::open((folder / "data").c_str(), O_RDONLY);
+  ASSERT_EQ(::lseek(fd, 512, SEEK_SET), 512);
+  ZRESULT err = ZipArgs;
+  LUFILE *file = lufopen(&fd, 0, ZipSourceHandle, &err);
+  LUFILE *memory = lufopen(content.data(), static_cast<std::uint32_t>(content.size()), ZipSourceMemory, &err);
+  std::mt19937 random(5);
+  std::vector<unsigned char> a(9000), b(9000);
+  for (int step = 0; step < 2000; ++step) {
+    if (random() % 3 == 0) {
+      const auto offset = static_cast<std::int32_t>(random() % content.size());
+      ASSERT_EQ(lufseek(file, offset, 0), 0);
+      ASSERT_EQ(lufseek(memory, offset, 0), 0);
+    }
+    const std::size_t length = random() % 2 ? random() % 64 : random() % a.size();
+    const std::size_t fromFile = lufread(a.data(), 1, length, file);
+    ASSERT_EQ(fromFile, lufread(b.data(), 1, length, memory)) << "step " << step;
+    ASSERT_TRUE(std::equal(a.begin(), a.begin() + fromFile, b.begin())) << "step " << step;
+    ASSERT_EQ(luftell(file), luftell(memory));
+  }
+  lufclose(file);
+  lufclose(memory);
+  ::close(fd);
+}
+
 TEST(UnzipByteSource, PipeCannotSeekAndFailedReadsAreReported) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "pipe", 4), 4);
   ZRESULT err = ZipArgs;
   LUFILE *reader = lufopen(&ends[0], 0, ZipSourceHandle, &err);
   ASSERT_NE(reader, nullptr);
   EXPECT_FALSE(reader->can_seek);
   EXPECT_EQ(luftell(reader), 0);
   EXPECT_EQ(lufseek(reader, 0, 0), 29);
+  char got[4] = {};
+  EXPECT_EQ(lufread(got, 1, 4, reader), 4u) << "read in order all the same";
+  EXPECT_EQ(std::string(got, 4), "pipe");
+  EXPECT_EQ(luftell(reader), 0);
   EXPECT_EQ(lufclose(reader), 0);
 
   // Reading from the write end fails.
   LUFILE *writer = lufopen(&ends[1], 0, ZipSourceHandle, &err);
-  unsigned char got[4];
   EXPECT_EQ(lufread(got, 1, 4, writer), 0u);
   EXPECT_EQ(luferror(writer), 1);
   EXPECT_EQ(lufclose(writer), 0);
