@@ -18,7 +18,8 @@ namespace pixbench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   explicit RatioReporter(std::string baseline)
-      : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), baseline_(std::move(baseline)) {}
+      : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
+        baseline_(std::move(baseline)) {}
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);

@@ -20,31 +20,40 @@ constexpr std::size_t kNeedleLengths[] = {2, 3, 4, 8, 16, 19, 20, 32, 64, 128, 2
 // frequencies, sentence capitals, commas, full stops and line breaks.
 std::string englishLike(std::size_t size, std::uint32_t seed) {
   static const char *const kWords[] = {
-      "the", "of", "and", "to", "a", "in", "is", "it", "you", "that", "he", "was", "for", "on", "are",
-      "with", "as", "his", "they", "be", "at", "one", "have", "this", "from", "or", "had", "by", "hot",
-      "word", "but", "what", "some", "we", "can", "out", "other", "were", "all", "there", "when", "up",
-      "use", "your", "how", "said", "an", "each", "she", "which", "do", "their", "time", "if", "will",
-      "way", "about", "many", "then", "them", "write", "would", "like", "so", "these", "her", "long",
-      "make", "thing", "see", "him", "two", "has", "look", "more", "day", "could", "go", "come", "did",
-      "number", "sound", "no", "most", "people", "my", "over", "know", "water", "than", "call", "first",
-      "who", "may", "down", "side", "been", "now", "find", "any", "new", "work", "part", "take", "get",
-      "place", "made", "live", "where", "after", "back", "little", "only", "round", "man", "year",
-      "came", "show", "every", "good", "me", "give", "our", "under", "name", "very", "through", "just",
-      "form", "sentence", "great", "think", "say", "help", "low", "line", "differ", "turn", "cause",
-      "much", "mean", "before", "move", "right", "boy", "old", "too", "same", "tell", "does", "set",
-      "three", "want", "air", "well", "also", "play", "small", "end", "put", "home", "read", "hand",
-      "port", "large", "spell", "add", "even", "land", "here", "must", "big", "high", "such", "follow",
-      "act", "why", "ask", "men", "change", "went", "light", "kind", "off", "need", "house", "picture",
-      "try", "us", "again", "animal", "point", "mother", "world", "near", "build", "self", "earth",
-      "father", "head", "stand", "own", "page", "should", "country", "found", "answer", "school", "grow",
-      "study", "still", "learn", "plant", "cover", "food", "sun", "four", "between", "state", "keep",
-      "eye", "never", "last", "let", "thought", "city", "tree", "cross", "farm", "hard", "start", "might",
-      "story", "saw", "far", "sea", "draw", "left", "late", "run", "while", "press", "close", "night",
-      "real", "life", "few", "north", "open", "seem", "together", "next", "white", "children", "begin",
-      "got", "walk", "example", "ease", "paper", "group", "always", "music", "those", "both", "mark",
-      "often", "letter", "until", "mile", "river", "car", "feet", "care", "second", "book", "carry",
-      "took", "science", "eat", "room", "friend", "began", "idea", "fish", "mountain", "stop", "once",
-      "base", "hear", "horse", "cut", "sure", "watch", "color", "face", "wood", "main", "enough", "plain",
+      "the",     "of",       "and",    "to",       "a",      "in",      "is",       "it",       "you",
+      "that",    "he",       "was",    "for",      "on",     "are",     "with",     "as",       "his",
+      "they",    "be",       "at",     "one",      "have",   "this",    "from",     "or",       "had",
+      "by",      "hot",      "word",   "but",      "what",   "some",    "we",       "can",      "out",
+      "other",   "were",     "all",    "there",    "when",   "up",      "use",      "your",     "how",
+      "said",    "an",       "each",   "she",      "which",  "do",      "their",    "time",     "if",
+      "will",    "way",      "about",  "many",     "then",   "them",    "write",    "would",    "like",
+      "so",      "these",    "her",    "long",     "make",   "thing",   "see",      "him",      "two",
+      "has",     "look",     "more",   "day",      "could",  "go",      "come",     "did",      "number",
+      "sound",   "no",       "most",   "people",   "my",     "over",    "know",     "water",    "than",
+      "call",    "first",    "who",    "may",      "down",   "side",    "been",     "now",      "find",
+      "any",     "new",      "work",   "part",     "take",   "get",     "place",    "made",     "live",
+      "where",   "after",    "back",   "little",   "only",   "round",   "man",      "year",     "came",
+      "show",    "every",    "good",   "me",       "give",   "our",     "under",    "name",     "very",
+      "through", "just",     "form",   "sentence", "great",  "think",   "say",      "help",     "low",
+      "line",    "differ",   "turn",   "cause",    "much",   "mean",    "before",   "move",     "right",
+      "boy",     "old",      "too",    "same",     "tell",   "does",    "set",      "three",    "want",
+      "air",     "well",     "also",   "play",     "small",  "end",     "put",      "home",     "read",
+      "hand",    "port",     "large",  "spell",    "add",    "even",    "land",     "here",     "must",
+      "big",     "high",     "such",   "follow",   "act",    "why",     "ask",      "men",      "change",
+      "went",    "light",    "kind",   "off",      "need",   "house",   "picture",  "try",      "us",
+      "again",   "animal",   "point",  "mother",   "world",  "near",    "build",    "self",     "earth",
+      "father",  "head",     "stand",  "own",      "page",   "should",  "country",  "found",    "answer",
+      "school",  "grow",     "study",  "still",    "learn",  "plant",   "cover",    "food",     "sun",
+      "four",    "between",  "state",  "keep",     "eye",    "never",   "last",     "let",      "thought",
+      "city",    "tree",     "cross",  "farm",     "hard",   "start",   "might",    "story",    "saw",
+      "far",     "sea",      "draw",   "left",     "late",   "run",     "while",    "press",    "close",
+      "night",   "real",     "life",   "few",      "north",  "open",    "seem",     "together", "next",
+      "white",   "children", "begin",  "got",      "walk",   "example", "ease",     "paper",    "group",
+      "always",  "music",    "those",  "both",     "mark",   "often",   "letter",   "until",    "mile",
+      "river",   "car",      "feet",   "care",     "second", "book",    "carry",    "took",     "science",
+      "eat",     "room",     "friend", "began",    "idea",   "fish",    "mountain", "stop",     "once",
+      "base",    "hear",     "horse",  "cut",      "sure",   "watch",   "color",    "face",     "wood",
+      "main",    "enough",   "plain",
   };
   constexpr std::size_t kCount = sizeof kWords / sizeof kWords[0];
   std::vector<double> weights(kCount);
@@ -113,8 +122,8 @@ std::string englishNeedle(const std::string &body, std::size_t m, std::mt19937 &
   for (int attempt = 0; attempt < 40 && bestCount > 0; ++attempt) {
     std::string candidate = other.substr(random() % (other.size() - m), m);
     char &middle = candidate[m / 2];
-    const unsigned letter = middle >= 'a' && middle <= 'z' ? static_cast<unsigned>(middle - 'a') + 1 + random() % 25
-                                                           : random();
+    const unsigned letter =
+        middle >= 'a' && middle <= 'z' ? static_cast<unsigned>(middle - 'a') + 1 + random() % 25 : random();
     middle = static_cast<char>('a' + letter % 26);
     std::size_t count = 0;
     for (std::size_t at = body.find(candidate); at != std::string::npos && count < bestCount;
@@ -137,7 +146,8 @@ void placeOnce(std::string &buffer, const std::string &needle, char stand, char 
   const char replacement = needle[0] == stand ? spare : stand;
   const std::string_view view(buffer);
   // A replacement may complete an occurrence that begins a little earlier.
-  for (std::size_t at = view.find(needle); at < end; at = view.find(needle, at >= needle.size() ? at - needle.size() : 0))
+  for (std::size_t at = view.find(needle); at < end;
+       at = view.find(needle, at >= needle.size() ? at - needle.size() : 0))
     buffer[at] = replacement;
 }
 
@@ -158,19 +168,21 @@ const Haystack &prepare(Corpus corpus, std::size_t m) {
 }
 
 const char *railgun(const Haystack &h) {
-  return pixlib::Railgun_Swampshine_BailOut(const_cast<char *>(h.buffer.data()), const_cast<char *>(h.needle.data()),
-                                    static_cast<std::uint32_t>(h.buffer.size()),
-                                    static_cast<std::uint32_t>(h.needle.size()));
+  return pixlib::Railgun_Swampshine_BailOut(
+      const_cast<char *>(h.buffer.data()), const_cast<char *>(h.needle.data()),
+      static_cast<std::uint32_t>(h.buffer.size()), static_cast<std::uint32_t>(h.needle.size()));
 }
 
 const char *glibcMemmem(const Haystack &h) {
-  return static_cast<const char *>(::memmem(h.buffer.data(), h.buffer.size(), h.needle.data(), h.needle.size()));
+  return static_cast<const char *>(
+      ::memmem(h.buffer.data(), h.buffer.size(), h.needle.data(), h.needle.size()));
 }
 
 const char *horspool(const Haystack &h) {
   const char *first = h.buffer.data();
   const char *last = first + h.buffer.size();
-  const char *hit = std::search(first, last, std::boyer_moore_horspool_searcher(h.needle.begin(), h.needle.end()));
+  const char *hit =
+      std::search(first, last, std::boyer_moore_horspool_searcher(h.needle.begin(), h.needle.end()));
   return hit == last ? nullptr : hit;
 }
 
@@ -179,7 +191,8 @@ const char *stringViewFind(const Haystack &h) {
   return at == std::string_view::npos ? nullptr : h.buffer.data() + at;
 }
 
-void runSearch(benchmark::State &state, Corpus corpus, std::size_t m, const char *(*search)(const Haystack &)) {
+void runSearch(benchmark::State &state, Corpus corpus, std::size_t m,
+               const char *(*search)(const Haystack &)) {
   const Haystack &h = prepare(corpus, m);
   const char *expected = h.buffer.data() + h.buffer.size() - m;
   if (corpus == Corpus::English) {
@@ -201,15 +214,20 @@ void runSearch(benchmark::State &state, Corpus corpus, std::size_t m, const char
 } // namespace
 
 int main(int argc, char **argv) {
-  const std::pair<const char *, Corpus> corpora[] = {{"english", Corpus::English}, {"binary", Corpus::Binary}};
+  const std::pair<const char *, Corpus> corpora[] = {{"english", Corpus::English},
+                                                     {"binary", Corpus::Binary}};
   const std::pair<const char *, const char *(*)(const Haystack &)> contenders[] = {
-      {"Railgun", railgun}, {"memmem", glibcMemmem}, {"BMH searcher", horspool}, {"string_view::find", stringViewFind}};
+      {"Railgun", railgun},
+      {"memmem", glibcMemmem},
+      {"BMH searcher", horspool},
+      {"string_view::find", stringViewFind}};
   for (const auto &[corpusName, corpus] : corpora)
     for (std::size_t m : kNeedleLengths)
       for (const auto &[name, search] : contenders)
-        benchmark::RegisterBenchmark(
-            (std::string(corpusName) + "/" + std::to_string(m) + "/" + name).c_str(),
-            [corpus = corpus, m, search = search](benchmark::State &state) { runSearch(state, corpus, m, search); })
+        benchmark::RegisterBenchmark((std::string(corpusName) + "/" + std::to_string(m) + "/" + name).c_str(),
+                                     [corpus = corpus, m, search = search](benchmark::State &state) {
+                                       runSearch(state, corpus, m, search);
+                                     })
             ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   pixbench::RatioReporter reporter("memmem");

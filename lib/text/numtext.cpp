@@ -29,7 +29,8 @@ const char *toChar(float value, const char *format) {
 }
 
 int _snprintf_s(char *buffer, std::size_t bufferSize, std::size_t count, const char *format, ...) {
-  const std::size_t limit = (count == static_cast<std::size_t>(-1) || count > bufferSize) ? bufferSize : count;
+  const std::size_t limit =
+      (count == static_cast<std::size_t>(-1) || count > bufferSize) ? bufferSize : count;
   va_list args;
   va_start(args, format);
   const int printed = std::vsnprintf(buffer, limit, format, args);

@@ -27,8 +27,10 @@ TEST(Split, CutsAtTheWholeDelimiter) {
       {".mp3;.jpg;.png", ";", {".mp3", ".jpg", ".png"}, {".mp3", ".jpg", ".png"}},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(split(c.text, c.delimiter, true), c.kept) << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
-    EXPECT_EQ(split(c.text, c.delimiter, false), c.dropped) << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
+    EXPECT_EQ(split(c.text, c.delimiter, true), c.kept)
+        << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
+    EXPECT_EQ(split(c.text, c.delimiter, false), c.dropped)
+        << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
   }
 }
 
@@ -66,14 +68,10 @@ TEST(Trim, AppendsABlankThenTrimsBothEnds) {
     std::string text, set, expected;
   };
   const std::vector<Case> cases = {
-      {"   ", kBlanks, ""},
-      {"\t a b \r\n", kBlanks, "a b"},
-      {"", kBlanks, ""},
-      {"", ";", " "},
-      {"xx", "x", " "},
-      {";a;b;", ";", "a;b; "}, // the blank now stands last and is not in the set
-      {";a;b;", "; ", "a;b"},
-      {"abc", "", "abc "},
+      {"   ", kBlanks, ""},   {"\t a b \r\n", kBlanks, "a b"},
+      {"", kBlanks, ""},      {"", ";", " "},
+      {"xx", "x", " "},       {";a;b;", ";", "a;b; "}, // the blank now stands last and is not in the set
+      {";a;b;", "; ", "a;b"}, {"abc", "", "abc "},
   };
   for (const Case &c : cases) {
     std::string text = c.text;

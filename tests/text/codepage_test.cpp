@@ -30,15 +30,22 @@ TEST(StringConv, ConvertsBetweenCodePages) {
       // Characters the target lacks become its default character.
       {"a日本b", 65001, 1251, "a??b"},
       // Input that does not decode becomes U+FFFD, then goes on.
-      {"a\xFF" "b", 65001, 65001, "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       65001, 65001,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a\xD0", 65001, 65001, "a\xEF\xBF\xBD"},
-      {"a\xFF" "b", 65001, 1251, "a?b"},
+      {"a\xFF"
+       "b",
+       65001, 1251, "a?b"},
       // A code page the system does not know gives an empty text.
       {"abc", 4242, 65001, ""},
       {"abc", 65001, 4242, ""},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(convert(c.text, c.from, c.to), c.expected) << c.from << " -> " << c.to << " of \"" << c.text << "\"";
+    EXPECT_EQ(convert(c.text, c.from, c.to), c.expected)
+        << c.from << " -> " << c.to << " of \"" << c.text << "\"";
 }
 
 // Sets an environment variable for the life of the guard.

@@ -15,10 +15,8 @@ TEST(NumberText, FormatsFloatsWithTheGivenFormat) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {3.0f, "%.1f", "3.0"},
-      {-0.25f, "%.1f", "-0.2"},
-      {1.5f, "%g", "1.5"},
-      {0.1f, "%.9f", "0.100000001"}, // the float's own value, widened
+      {3.0f, "%.1f", "3.0"},         {-0.25f, "%.1f", "-0.2"},
+      {1.5f, "%g", "1.5"},           {0.1f, "%.9f", "0.100000001"}, // the float's own value, widened
       {2.5f, "[%6.2f]", "[  2.50]"},
   };
   for (const Case &c : cases) {

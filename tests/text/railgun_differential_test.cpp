@@ -45,7 +45,8 @@ private:
 
 std::vector<int> referencePositions(std::string_view text, std::string_view needle) {
   std::vector<int> positions;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
+  for (std::size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + needle.size()))
     positions.push_back(static_cast<int>(at));
   return positions;
 }
@@ -77,7 +78,8 @@ TEST(RailgunDifferential, AgreesWithStringViewFind) {
       expectSameAsFind(text, corpus.bytes(m, a.base, a.size), "random needle");
       expectSameAsFind(text, text.substr(0, m), "needle at the start");
       expectSameAsFind(text, text.substr(n - m), "needle at the end");
-      expectSameAsFind(text, text.substr(corpus.below(static_cast<std::uint32_t>(n - m + 1)), m), "needle inside");
+      expectSameAsFind(text, text.substr(corpus.below(static_cast<std::uint32_t>(n - m + 1)), m),
+                       "needle inside");
 
       std::string nearMiss = text.substr(corpus.below(static_cast<std::uint32_t>(n - m + 1)), m);
       nearMiss[corpus.below(static_cast<std::uint32_t>(m))] ^= 1;
@@ -101,11 +103,13 @@ TEST(RailgunDifferential, PrimalSubstringNearTheEndIsNotReported) {
   for (std::size_t m = 20; m <= 300; ++m) {
     for (const Alphabet &a : kAlphabets) {
       for (bool periodic : {false, true}) {
-        const std::string needle = periodic ? corpus.periodic(m, a.base, a.size) : corpus.bytes(m, a.base, a.size);
+        const std::string needle =
+            periodic ? corpus.periodic(m, a.base, a.size) : corpus.bytes(m, a.base, a.size);
         const auto primal = detail::choosePrimal(reinterpret_cast<const unsigned char *>(needle.data()),
                                                  static_cast<std::uint32_t>(m));
         const std::string body = corpus.bytes(corpus.below(400), a.base, a.size);
-        expectSameAsFind(body + needle.substr(0, primal.offset + primal.length), needle, "needle cut after its stretch");
+        expectSameAsFind(body + needle.substr(0, primal.offset + primal.length), needle,
+                         "needle cut after its stretch");
         expectSameAsFind(needle.substr(1) + body + needle.substr(primal.offset, primal.length), needle,
                          "stretch alone at the end");
         expectSameAsFind(body + needle, needle, "needle ending the text");
@@ -121,7 +125,8 @@ TEST(RailgunDifferential, PositionsAgreeWithRepeatedFind) {
       const std::string needle = corpus.periodic(m, a.base, a.size);
       std::string text;
       for (int piece = 0; piece < 6; ++piece)
-        text += corpus.bytes(corpus.below(80), a.base, a.size) + (corpus.below(2) ? needle : needle.substr(1));
+        text +=
+            corpus.bytes(corpus.below(80), a.base, a.size) + (corpus.below(2) ? needle : needle.substr(1));
       ASSERT_EQ(railgunPositions(text, needle), referencePositions(text, needle))
           << "needle of " << m << " bytes, text of " << text.size();
     }

@@ -22,7 +22,8 @@ std::string distinctQuads(std::size_t length, unsigned start = 0x4100) {
 
 TEST(Railgun, FindsTheFirstOccurrence) {
   const std::string long24 = distinctQuads(24);
-  const std::string high = "\x80\xFF\xC0\xFE\x81\x90\xA0\xB0\xE0\xF0\xFF\xFF\x80\x80\xC3\xA9\xD0\x90\xD0\x91\xE2\x82\xAC";
+  const std::string high =
+      "\x80\xFF\xC0\xFE\x81\x90\xA0\xB0\xE0\xF0\xFF\xFF\x80\x80\xC3\xA9\xD0\x90\xD0\x91\xE2\x82\xAC";
   struct Case {
     std::string text, needle;
     long offset;

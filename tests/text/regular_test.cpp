@@ -17,7 +17,9 @@ struct SearchCase {
 
 TEST(RegexSearch, CollectsTheGroupsOfEveryMatch) {
   const std::vector<SearchCase> cases = {
-      {"a1b22c333", R"(([a-z])(\d+))", {"a1", "a", "1", "b22", "b", "22", "c333", "c", "333"},
+      {"a1b22c333",
+       R"(([a-z])(\d+))",
+       {"a1", "a", "1", "b22", "b", "22", "c333", "c", "333"},
        {"a", "1", "b", "22", "c", "333"}},
       // A group that takes no part still has its place in the list.
       {"y", "(x)?y", {"y", ""}, {""}},
@@ -34,13 +36,18 @@ TEST(RegexSearch, CollectsTheGroupsOfEveryMatch) {
       {"aaaa", "aa", {"aa", "aa"}, {}},
       // A dot matches line ends and zero bytes too.
       {"a\nb a\rb", "a.b", {"a\nb", "a\rb"}, {}},
-      {std::string("a\0b", 3), "a(.)b", {std::string("a\0b", 3), std::string(1, '\0')}, {std::string(1, '\0')}},
+      {std::string("a\0b", 3),
+       "a(.)b",
+       {std::string("a\0b", 3), std::string(1, '\0')},
+       {std::string(1, '\0')}},
       // An empty match moves on one byte, so the loop ends.
       {"ab", "x*", {"", "", ""}, {}},
       {"", "(x*)", {"", ""}, {""}},
       // What the converter looks for in the encoder's output.
       {"  Duration: 00:03:25.46, start: 0.0\nframe=1 time=00:00:01.00 bitrate",
-       R"(time=(\d\d):(\d\d):(\d\d))", {"time=00:00:01", "00", "00", "01"}, {"00", "00", "01"}},
+       R"(time=(\d\d):(\d\d):(\d\d))",
+       {"time=00:00:01", "00", "00", "01"},
+       {"00", "00", "01"}},
   };
   for (const SearchCase &c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\", pattern " + c.pattern);
@@ -52,8 +59,8 @@ TEST(RegexSearch, CollectsTheGroupsOfEveryMatch) {
 TEST(RegexSearch, IndexRunsAcrossMatches) {
   const std::string text = "a1b22c333";
   const std::string pattern = R"(([a-z])(\d+))";
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "a1"}, {2, "1"}, {4, "b"}, {8, "333"}, {9, ""}, {-1, ""}, {1000, ""}};
+  const std::vector<std::pair<int, std::string>> cases = {{0, "a1"}, {2, "1"}, {4, "b"},  {8, "333"},
+                                                          {9, ""},   {-1, ""}, {1000, ""}};
   for (const auto &[index, expected] : cases)
     EXPECT_EQ(regexSearch(text, pattern, index), expected) << "index " << index;
 }

@@ -13,9 +13,14 @@ TEST(Contains, FindsPlainSubstrings) {
     bool caseSensitive, expected;
   };
   const std::vector<Case> cases = {
-      {"Hello", "ell", true, true},  {"Hello", "ELL", true, false}, {"Hello", "ELL", false, true},
-      {"Hello", "", true, true},     {"", "", false, true},         {"", "a", false, false},
-      {"INTEGER", "int", false, true}, {"Hello", "hello!", false, false},
+      {"Hello", "ell", true, true},
+      {"Hello", "ELL", true, false},
+      {"Hello", "ELL", false, true},
+      {"Hello", "", true, true},
+      {"", "", false, true},
+      {"", "a", false, false},
+      {"INTEGER", "int", false, true},
+      {"Hello", "hello!", false, false},
       {"Привет", "Привет", false, true},
   };
   for (const Case &c : cases)
@@ -35,8 +40,14 @@ TEST(ContainsAny, TrueWhenOneNeedleOccurs) {
 
 TEST(IsComment, GivesTheLastDoubleSlash) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"", -1}, {"/", -1}, {"a / b", -1}, {"//", 0}, {"///", 1},
-      {"x = 1; // note", 7}, {"url http://a // b", 13}, {"a//b//", 4},
+      {"", -1},
+      {"/", -1},
+      {"a / b", -1},
+      {"//", 0},
+      {"///", 1},
+      {"x = 1; // note", 7},
+      {"url http://a // b", 13},
+      {"a//b//", 4},
   };
   for (const auto &[line, expected] : cases)
     EXPECT_EQ(isComment(line), expected) << line;
@@ -48,11 +59,18 @@ TEST(StringCompare, OrdersIgnoringCase) {
     bool less;
   };
   const std::vector<Case> cases = {
-      {"abc", "ABD", true}, {"ABD", "abc", false}, {"ab", "abc", true}, {"abc", "ab", false},
-      {"abc", "ABC", false}, {"ABC", "abc", false}, {"", "a", true}, {"", "", false},
+      {"abc", "ABD", true},
+      {"ABD", "abc", false},
+      {"ab", "abc", true},
+      {"abc", "ab", false},
+      {"abc", "ABC", false},
+      {"ABC", "abc", false},
+      {"", "a", true},
+      {"", "", false},
       {"a", "_", false}, // '_' sorts between the upper- and lower-case letters
       // Bytes from 0x80 up are negative as signed chars and sort first.
-      {"\xC3\xA9", "a", true}, {"z", "\xD0\x90", false},
+      {"\xC3\xA9", "a", true},
+      {"z", "\xD0\x90", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(stringCompare(c.a, c.b), c.less) << c.a << " < " << c.b;
