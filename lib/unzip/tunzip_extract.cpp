@@ -28,6 +28,9 @@ ZRESULT TUnzip::openCurrentForReading() {
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return ZipCorrupt;
+  // minizip built without bzip2 would hand out such entries still compressed.
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+    return ZipFlate;
   if (!(info.flag & kEncryptedFlag))
     return unzOpenCurrentFile(archive) == UNZ_OK ? ZipOk : ZipCorrupt;
   if (!password)
@@ -41,8 +44,7 @@ ZRESULT TUnzip::openCurrentForReading() {
   const unsigned char check = static_cast<unsigned char>(
       (info.flag & kSizesAfterDataFlag) ? (info.dosDate >> 8) & 0xff : (info.crc >> 24) & 0xff);
   ZRESULT result = ZipOk;
-  if (unzReadCurrentFile(archive, header, sizeof header) != detail::kPkwareHeaderSize ||
-      (method != 0 && method != Z_DEFLATED))
+  if (unzReadCurrentFile(archive, header, sizeof header) != detail::kPkwareHeaderSize)
     result = ZipCorrupt;
   else if (!detail::pkwareHeaderMatches(keys, header, check))
     result = ZipPassword;
@@ -66,7 +68,10 @@ void TUnzip::closeCurrent() {
 }
 
 ZRESULT TUnzip::Unzip(int index, void *dst, std::uint32_t len, std::uint32_t kind) {
-  if (dst == nullptr || kind < ZipToHandle || kind > ZipToMemory)
+  if (kind < ZipToHandle || kind > ZipToMemory)
+    return ZipArgs;
+  // An empty buffer may well have no address; anything else needs one.
+  if (dst == nullptr && !(kind == ZipToMemory && len == 0))
     return ZipArgs;
   if (kind == ZipToMemory)
     return unzipToMemory(index, dst, len);

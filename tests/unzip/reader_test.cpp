@@ -200,6 +200,7 @@ TEST_P(ReaderTest, ExtractsToMemoryInPieces) {
   ZRESULT result = ZipFlate;
   EXPECT_EQ(unzipToString(hz, indexOf(hz, "empty.txt"), 64, &result), "");
   EXPECT_EQ(result, ZipOk);
+  EXPECT_EQ(UnzipItem(hz, indexOf(hz, "empty.txt"), nullptr, 0), ZipOk) << "an empty entry into an empty buffer";
 }
 
 TEST_P(ReaderTest, AnotherCallRestartsPiecewiseExtraction) {

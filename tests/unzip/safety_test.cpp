@@ -123,5 +123,33 @@ with zipfile.ZipFile('long.zip', 'w') as z:
   CloseZipU(hz);
 }
 
+TEST(UnzipHostileArchives, EntriesInMethodsWithoutDecoderGiveResultCodes) {
+  TempFolder folder;
+  runPython(folder.path(), R"(
+import zipfile
+with zipfile.ZipFile('methods.zip', 'w') as z:
+    z.writestr('bzip2.txt', b'bzip2 ' * 20, compress_type=zipfile.ZIP_BZIP2)
+    z.writestr('lzma.txt', b'lzma ' * 20, compress_type=zipfile.ZIP_LZMA)
+    z.writestr('deflate.txt', b'deflate ' * 20, compress_type=zipfile.ZIP_DEFLATED)
+)");
+  HZIP hz = OpenZip((folder / "methods.zip").c_str(), nullptr);
+  ASSERT_NE(hz, nullptr);
+  ASSERT_EQ(SetUnzipBaseDir(hz, folder.path().c_str()), ZipOk);
+  ZIPENTRY ze;
+  char piece[256];
+  EXPECT_EQ(GetZipItem(hz, 0, &ze), ZipOk);
+  EXPECT_EQ(UnzipItem(hz, 0, piece, sizeof piece), ZipFlate) << "not the compressed bytes as content";
+  EXPECT_EQ(UnzipItem(hz, 0, "bzip2.txt"), ZipFlate);
+  EXPECT_EQ(GetZipItem(hz, 1, &ze), ZipCorrupt) << "minizip's header check refuses the method";
+  EXPECT_EQ(UnzipItem(hz, 1, piece, sizeof piece), ZipFlate);
+  std::string expected;
+  for (int i = 0; i < 20; ++i)
+    expected += "deflate ";
+  ZRESULT result = ZipFlate;
+  EXPECT_EQ(unzipToString(hz, 2, sizeof piece, &result), expected);
+  EXPECT_EQ(result, ZipOk);
+  CloseZipU(hz);
+}
+
 } // namespace
 } // namespace pixlib::testing
