@@ -32,9 +32,9 @@ protected:
   void TearDown() override {
     for (HZIP hz : open_)
       EXPECT_EQ(CloseZipU(hz), ZipOk);
-    if (fd_ >= 0) {
-      EXPECT_NE(::fcntl(fd_, F_GETFD), -1) << "the caller's descriptor was closed";
-      ::close(fd_);
+    for (int fd : fds_) {
+      EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor was closed";
+      ::close(fd);
     }
   }
 
@@ -45,11 +45,11 @@ protected:
       hz = OpenZip(archive.c_str(), password);
       break;
     case Source::Descriptor: {
-      const std::string shifted = out_ / "shifted.zip";
+      const std::string shifted = out_ / ("shifted" + std::to_string(fds_.size()) + ".zip");
       writeFile(shifted, std::string(512, 'J') + readFile(archive));
-      fd_ = ::open(shifted.c_str(), O_RDONLY);
-      ::lseek(fd_, 512, SEEK_SET);
-      hz = OpenZipHandle(fd_, password);
+      fds_.push_back(::open(shifted.c_str(), O_RDONLY));
+      ::lseek(fds_.back(), 512, SEEK_SET);
+      hz = OpenZipHandle(fds_.back(), password);
       break;
     }
     case Source::Memory:
@@ -77,7 +77,7 @@ protected:
   static inline std::string python_;
   EnvGuard zone_{"TZ", kTestZone};
   TempFolder out_;
-  int fd_ = -1;
+  std::vector<int> fds_;
   std::vector<std::unique_ptr<std::string>> bytes_;
   std::vector<HZIP> open_;
 };
@@ -284,6 +284,13 @@ TEST_P(ReaderTest, DecryptsWithTheRightPasswordOnly) {
     ZRESULT result = ZipFlate;
     EXPECT_EQ(unzipToString(hz, indexOf(hz, "stored.txt"), 1000, &result), "hello stored\n");
     EXPECT_EQ(result, ZipOk);
+
+    HZIP streamed = open(archives_->path() + "/streamed.zip", c.password);
+    const std::string got = unzipToString(streamed, 0, 1000, &result);
+    EXPECT_EQ(result, c.expected) << "streamed";
+    if (c.expected == ZipOk) {
+      EXPECT_EQ(got, deflatedContent());
+    }
   }
 }
 

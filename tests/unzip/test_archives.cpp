@@ -35,7 +35,8 @@ std::string makeInfoZipArchive(const std::string &folder) {
                   " zip -q -r ../infozip.zip dir readonly.txt"
                   " && zip -q -0 ../infozip.zip stored.txt"
                   " && zip -q -P " + kPassword + " ../infozip.zip secret.txt"
-                  " && zip -q -0 -P " + kPassword + " ../infozip.zip secret_stored.txt");
+                  " && zip -q -0 -P " + kPassword + " ../infozip.zip secret_stored.txt"
+                  " && zip -q -P " + kPassword + " - secret.txt > ../streamed.zip");
   return folder + "/infozip.zip";
 }
 

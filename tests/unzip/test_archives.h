@@ -31,7 +31,9 @@ std::string deflatedContent();
 
 /// Makes `infozip.zip` in `folder`: dir/ (folder), dir/deflated.txt,
 /// dir/sub/, readonly.txt (mode 0444), stored.txt (stored), and the
-/// encrypted secret.txt (deflated) and secret_stored.txt (stored).
+/// encrypted secret.txt (deflated) and secret_stored.txt (stored). Beside
+/// it, `streamed.zip` holds secret.txt encrypted as zip writes it to a pipe:
+/// sizes after the data, so the password check byte comes from the time.
 std::string makeInfoZipArchive(const std::string &folder);
 
 /// Makes `python.zip` in `folder`: big.bin, mode644.txt, mode444.txt,
