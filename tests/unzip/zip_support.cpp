@@ -17,7 +17,9 @@ TempFolder::TempFolder() {
   std::string pattern = (fs::temp_directory_path() / "pixamp-unzip-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
     ADD_FAILURE() << "mkdtemp failed";
-  path_ = pattern;
+  // Resolved, so it compares equal to what the system reports as the
+  // current directory when the temporary folder lies behind a link.
+  path_ = fs::canonical(pattern).string();
 }
 
 TempFolder::~TempFolder() {
