@@ -39,7 +39,7 @@ std::string findProgram(const std::string &program, bool besideExecutableFirst) 
   if (!self.empty())
     folders.push_back(ExtractDirectory(self, false));
   const char *path = std::getenv("PATH");
-  std::string rest = path ? path : "";
+  std::string rest = path ? path : "/bin:/usr/bin"; // the C library's default
   for (std::size_t start = 0;;) {
     std::size_t colon = rest.find(':', start);
     std::string folder = rest.substr(start, colon - start);
@@ -76,6 +76,11 @@ pid_t spawnInSession(const std::string &file, const std::vector<std::string> &ar
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
   }
+  // Only the three standard streams go to the child: a descriptor this
+  // process got without close-on-exec (from its own parent, or a library)
+  // would otherwise live on in the child, and a pipe's write end among them
+  // would keep someone else's reader from ever seeing its end.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   // A session of its own: no controlling terminal, and signals meant for our
   // process group (a Ctrl+C in a terminal) do not reach the child.

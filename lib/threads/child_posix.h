@@ -12,7 +12,8 @@ namespace pixlib::detail {
 /// The file to run for `program`: a name holding a slash as it is, otherwise
 /// the first executable file of that name in the running program's folder
 /// (when `besideExecutableFirst`), then in the PATH folders (an empty entry
-/// is the current folder). Empty when there is none.
+/// is the current folder; no PATH means /bin:/usr/bin). Empty when there is
+/// none.
 std::string findProgram(const std::string &program, bool besideExecutableFirst);
 
 /// Values of spawnInSession's `outFd` that name no descriptor of the caller.
@@ -20,13 +21,15 @@ inline constexpr int kNullOutput = -1;
 inline constexpr int kInheritOutput = -2;
 
 /// Starts `file` with the arguments `argv` (argv[0] included) in a session
-/// of its own, with standard input from the null device and standard output
-/// and error both on `outFd` (see the constants above). Returns the child's
+/// of its own, with standard input from the null device, standard output
+/// and error both on `outFd` (see the constants above), and no other
+/// descriptor. Returns the child's
 /// id, or -1 with the error number in `error`.
 pid_t spawnInSession(const std::string &file, const std::vector<std::string> &argv, int outFd, int &error);
 
 /// Reaps `pid` once it has ended, without waiting here: at once when it has
-/// already ended, otherwise on a detached thread.
+/// already ended (as it usually has when its output has just ended),
+/// otherwise on a detached thread.
 void reapWhenDone(pid_t pid);
 
 /// Reads `fd` to its end (or to a failed read) in reads of at most 32768

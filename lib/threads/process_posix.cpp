@@ -16,11 +16,17 @@ namespace pixlib {
 
 namespace {
 
-// Closes the read end however the read loop is left, a throwing callback
-// included.
-struct ReadEnd {
+// However the read loop is left, a throwing callback included: closes the
+// read end, then has the child reaped, since nobody here waits for it and
+// it would otherwise stay a zombie.
+struct ChildOutput {
   int fd;
-  ~ReadEnd() { ::close(fd); }
+  pid_t pid;
+  ~ChildOutput() {
+    ::close(fd);
+    if (pid > 0)
+      detail::reapWhenDone(pid);
+  }
 };
 
 } // namespace
@@ -44,14 +50,13 @@ void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
   // From here only the child, and whatever it passes the pipe on to, holds
   // the write end, so the read loop ends when the last of them has closed it.
   ::close(fds[1]);
-  ReadEnd readEnd{fds[0]};
-  if (pid < 0)
-    return;
-  // Nobody here waits for the child, so it is reaped in the background
-  // rather than left as a zombie.
-  detail::reapWhenDone(pid);
-
-  std::string whole = detail::readChunks(readEnd.fd, onChunk);
+  std::string whole;
+  {
+    ChildOutput output{fds[0], pid};
+    if (pid < 0)
+      return;
+    whole = detail::readChunks(output.fd, onChunk);
+  }
   if (onEnd)
     onEnd(std::move(whole)); // nothing here needs it any more
 }

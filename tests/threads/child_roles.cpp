@@ -2,9 +2,11 @@
 
 #include "threads/threads.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -59,6 +61,19 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
     bool noTerminal = ::open("/dev/tty", O_RDONLY) < 0;
     writeAll(1, std::string(stdinIsNull ? "stdin:null" : "stdin:other") + (ownSession ? " session:own" : " session:shared") +
                     (noTerminal ? " tty:none" : " tty:some"));
+  } else if (role == "fds") {
+    // The descriptors this child was given, in order.
+    std::string list;
+    DIR *fds = ::opendir("/proc/self/fd");
+    std::vector<int> open;
+    while (dirent *e = ::readdir(fds))
+      if (e->d_name[0] != '.' && std::atoi(e->d_name) != ::dirfd(fds))
+        open.push_back(std::atoi(e->d_name));
+    ::closedir(fds);
+    std::sort(open.begin(), open.end());
+    for (int fd : open)
+      list += std::to_string(fd) + " ";
+    writeAll(1, list);
   } else if (role == "line300") {
     writeAll(1, std::string(300, 'L') + "\n");
   } else if (role == "touch") {
@@ -84,8 +99,11 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
 
 // Reads this process's own arguments before main, when there is no argv.
 const bool kChildRole = [] {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } // closed before the role runs, so that it sees only what it was given
   std::vector<std::string> argv;
   for (std::size_t start = 0; start < all.size();) {
     std::size_t end = all.find('\0', start);

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,24 @@ TEST(AppRunStdout, ChildGetsNullInputOwnSessionAndNoTerminal) {
   Captured run = runStdout(child::command("streams"));
   ASSERT_EQ(run.ends.size(), 1u);
   EXPECT_EQ(run.ends[0], "stdin:null session:own tty:none");
+}
+
+TEST(AppRunStdout, ChildGetsOnlyItsStandardStreams) {
+  // Not even the pipe of a call running at the same time on another thread,
+  // nor whatever this test program was given by its own parent.
+  std::promise<void> firstReading;
+  std::thread first([&] {
+    bool told = false;
+    AppRunStdout(child::command("grandchild"), [&](std::string) {
+      if (!told)
+        firstReading.set_value();
+      told = true;
+    }, {});
+  });
+  firstReading.get_future().wait();
+  Captured second = runStdout(child::command("fds"));
+  first.join();
+  EXPECT_EQ(second.ends, std::vector<std::string>{"0 1 2 "});
 }
 
 TEST(AppRunStdout, EmptyCallbacksStillRunTheChildToItsEnd) {
