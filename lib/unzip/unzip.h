@@ -65,12 +65,13 @@ ZRESULT FindZipItem(HZIP hz, const char *name, bool ic, int *index, ZIPENTRY *ze
 
 /// Extracts entry `index` whole to the file `fn`, making its folders. A
 /// relative `fn` lies under the base folder; `/` and `\` both separate
-/// folders. A folder entry only makes the folder. The file gets the entry's
-/// times and, for a read-only entry, no write permission. ZipNoFile when the
-/// file cannot be created, ZipPassword for a missing or wrong password,
-/// ZipWriteFailed, ZipFlate for data that does not inflate, ZipArgs for a
-/// target of 260 characters or more; a file that failed halfway stays as far
-/// as it was written.
+/// folders. A folder entry only makes the folder. An existing file (or link)
+/// at `fn` is replaced by a new file, which gets the entry's times and, for a
+/// read-only entry, no write permission. ZipNoFile when the file cannot be
+/// created, ZipPassword for a missing or wrong password, ZipWriteFailed,
+/// ZipFlate for data that does not inflate or is neither stored nor
+/// deflated, ZipArgs for a target of 260 characters or more; a file that
+/// failed halfway stays as far as it was written.
 ZRESULT UnzipItem(HZIP hz, int index, const char *fn);
 
 /// Writes entry `index` whole to the descriptor `fd`, which stays open; a
@@ -81,7 +82,7 @@ ZRESULT UnzipItemHandle(HZIP hz, int index, int fd);
 /// ZipMore while more follows (call again with the same index), ZipOk with
 /// the last piece. Another index, or any other call in between, starts over.
 /// ZipPassword for a missing or wrong password, ZipFlate for data that does
-/// not inflate.
+/// not inflate or is neither stored nor deflated.
 ZRESULT UnzipItem(HZIP hz, int index, void *buf, std::uint32_t len);
 
 /// The common form of the three above: kind 1 with `dst` pointing to a
