@@ -6,6 +6,9 @@
 
 #include <minizip/unzip.h>
 
+#include <string>
+#include <utility>
+
 namespace pixlib {
 
 namespace {
