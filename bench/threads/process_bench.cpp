@@ -160,14 +160,15 @@ BENCHMARK(Spawn_AppRunWaitHidden)->Unit(benchmark::kMicrosecond)->Iterations(200
 BENCHMARK(Spawn_PosixSpawnWaitpid)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5)->UseRealTime();
 
 // The console table, then each contender's median time per run relative to
-// its baseline's (below 1 is faster than the baseline).
+// its baseline's (below 1 is faster than the baseline), both in wall-clock
+// time and in this process's CPU time, which a busy machine disturbs less.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        medians_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -177,14 +178,15 @@ public:
                               {"Capture_ReadKeepingAll", "Capture_ReadKeepingNothing"},
                               {"Spawn_AppRunStdout", "Spawn_PosixSpawnWaitpid"},
                               {"Spawn_AppRunWaitHidden", "Spawn_PosixSpawnWaitpid"}};
-    std::printf("\ntime relative to the baseline:\n");
+    std::printf("\ntime relative to the baseline:      wall   cpu\n");
     for (const auto &p : pairs)
-      if (seconds_.count(p[0]) && seconds_.count(p[1]))
-        std::printf("  %-24s / %-28s %.2f\n", p[0], p[1], seconds_[p[0]] / seconds_[p[1]]);
+      if (medians_.count(p[0]) && medians_.count(p[1]))
+        std::printf("  %-22s / %-26s %5.2f %5.2f\n", p[0], p[1], medians_[p[0]].first / medians_[p[1]].first,
+                    medians_[p[0]].second / medians_[p[1]].second);
   }
 
 private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::pair<double, double>> medians_; // wall, cpu
 };
 
 } // namespace
