@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -116,6 +118,25 @@ void reapWhenDone(pid_t pid) {
     // No thread to spare: the child stays a zombie until this process ends,
     // which costs a process-table entry and nothing the caller can see.
   }
+}
+
+void reapAfterOutput(pid_t pid) {
+  // The output ends when the child closes its descriptors on the way out,
+  // a moment before it can be reaped; waiting that moment here is far
+  // cheaper than starting a thread to wait.
+  constexpr int kExitGraceMs = 5;
+  int status;
+  if (::waitpid(pid, &status, WNOHANG) != 0)
+    return;
+  int exited = ::syscall(SYS_pidfd_open, pid, 0);
+  if (exited >= 0) {
+    pollfd ready{exited, POLLIN, 0};
+    bool done = ::poll(&ready, 1, kExitGraceMs) == 1;
+    ::close(exited);
+    if (done && ::waitpid(pid, &status, WNOHANG) != 0)
+      return;
+  }
+  reapWhenDone(pid);
 }
 
 std::string readChunks(int fd, const std::function<void(std::string)> &onChunk) {

@@ -28,9 +28,13 @@ inline constexpr int kInheritOutput = -2;
 pid_t spawnInSession(const std::string &file, const std::vector<std::string> &argv, int outFd, int &error);
 
 /// Reaps `pid` once it has ended, without waiting here: at once when it has
-/// already ended (as it usually has when its output has just ended),
-/// otherwise on a detached thread.
+/// already ended, otherwise on a detached thread.
 void reapWhenDone(pid_t pid);
+
+/// Reaps `pid`, whose output has just ended: such a child is normally in
+/// the middle of exiting, so it is given a few milliseconds to finish and
+/// reaped here; one that is still running after them goes to reapWhenDone.
+void reapAfterOutput(pid_t pid);
 
 /// Reads `fd` to its end (or to a failed read) in reads of at most 32768
 /// bytes, hands a copy of each to `onChunk` (when set) before the next read,

@@ -25,7 +25,7 @@ struct ChildOutput {
   ~ChildOutput() {
     ::close(fd);
     if (pid > 0)
-      detail::reapWhenDone(pid);
+      detail::reapAfterOutput(pid);
   }
 };
 

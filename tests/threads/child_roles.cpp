@@ -76,6 +76,13 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
     writeAll(1, list);
   } else if (role == "line300") {
     writeAll(1, std::string(300, 'L') + "\n");
+  } else if (role == "linger") {
+    // Ends its output, then runs on for a while before leaving a mark.
+    writeAll(1, "bye");
+    ::close(1);
+    ::close(2);
+    ::sleep(2);
+    std::ofstream(args.at(0)) << "ran";
   } else if (role == "touch") {
     std::ofstream(args.at(0)) << "ran";
   } else if (role == "run-beside") {

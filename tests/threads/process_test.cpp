@@ -208,6 +208,18 @@ TEST(AppRunStdout, LeavesNoZombiesAfterManyRuns) {
   EXPECT_EQ(zombieChildren(), 0);
 }
 
+TEST(AppRunStdout, ReturnsAtTheEndOfOutputWithoutWaitingForTheChild) {
+  testing_support::TempDir dir;
+  const fs::path marker = dir / "marker";
+  Captured run = runStdout(child::command("linger", quoteArgument(marker.string())));
+  EXPECT_EQ(run.ends, std::vector<std::string>{"bye"});
+  EXPECT_FALSE(fs::exists(marker)); // still running
+  for (int tries = 0; tries < 200 && !(fs::exists(marker) && zombieChildren() == 0); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_EQ(zombieChildren(), 0); // reaped once it ended
+}
+
 TEST(AppRunWaitHidden, ReturnsTheExitCodeOrTheStartError) {
   EXPECT_EQ(AppRunWaitHidden(child::command("exit", "3")), 3);
   EXPECT_EQ(AppRunWaitHidden(child::command("exit", "0")), 0);
