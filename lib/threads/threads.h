@@ -33,7 +33,8 @@ std::string quoteArgument(const std::string &argument);
 // ---- Child processes -----------------------------------------------------
 
 /// Runs `command` hidden, in a session of its own, with standard input from
-/// the null device and standard output and error joined in one pipe. Each
+/// the null device, standard output and error joined in one pipe, and no
+/// other descriptor of this process. Each
 /// read of the pipe (at most 32768 bytes, any byte values) goes to `onChunk`
 /// as it arrives; when every writer of the pipe has closed it (the child and
 /// whatever inherited it), `onEnd` gets all of it once. Either callback may
@@ -42,7 +43,9 @@ std::string quoteArgument(const std::string &argument);
 /// in PATH; a name holding a slash is taken as it is. Nothing is started and
 /// neither callback runs when the command is not valid UTF-8, holds a zero
 /// byte, is blank, names no program that can be run, or the pipe cannot be
-/// made. The child is reaped in the background, never waited for here.
+/// made. The child itself is not waited for: once its output has ended it is
+/// reaped here if it is exiting (within a few milliseconds), otherwise in the
+/// background, so it never lingers as a zombie.
 void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
                   std::function<void(std::string)> onEnd);
 
