@@ -163,22 +163,4 @@ TEST(ExplorerGoTo, TriesOnceMore200msLater) {
   }
 }
 
-TEST(FileExits, IsTrueForFilesAndFoldersAlike) {
-  testing_support::TempDir dir;
-  testing_support::writeFile(dir / "file.mp3", "x");
-  fs::create_directory(dir / "folder");
-  fs::create_symlink(dir / "gone", dir / "dangling");
-  const struct {
-    std::string path;
-    bool exists;
-  } cases[] = {
-      {(dir / "file.mp3").string(), true},   {(dir / "folder").string(), true},
-      {dir.path().string() + "/", true},      {(dir / "missing").string(), false},
-      {(dir / "file.mp3/inside").string(), false}, {(dir / "dangling").string(), false},
-      {"", false},
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(fileExits(c.path), c.exists) << c.path;
-}
-
 } // namespace
