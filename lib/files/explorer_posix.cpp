@@ -1,6 +1,5 @@
-// Freedesktop side of showing a file in the file manager: the FileManager1
-// D-Bus service on the session bus, else xdg-open. Only freedesktop/POSIX
-// code lives here.
+// Freedesktop side of showing a file: FileManager1 on the session bus, else
+// xdg-open on its folder. Only freedesktop D-Bus and POSIX code lives here.
 #include "files/filesystem.h"
 
 #include "threads/spawn.h"

@@ -1,5 +1,5 @@
 // POSIX side of hidden children: program search, posix_spawn, reaping and
-// the pipe's read loop. Only generic UNIX code lives here.
+// the pipe's read loop. Only UNIX code (with Linux's pidfd) lives here.
 #include "threads/child_posix.h"
 
 #include "files/filesystem.h"
