@@ -31,8 +31,13 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       {R"("C:\Program Files\x.exe" -i "in put.jpg")", {R"(C:\Program Files\x.exe)", "-i", "in put.jpg"}},
       {R"(C:\dir\"quoted part"x a)", {R"(C:\dir\quoted partx)", "a"}},
       {R"(prog\" a)", {R"(prog\ a)"}}, // an unclosed quote takes the rest
-      {R"(ffmpeg -y -i "/home/u/My Music/a.mp3" -vf scale=-2:768 out.jpg)",
-       {"ffmpeg", "-y", "-i", "/home/u/My Music/a.mp3", "-vf", "scale=-2:768", "out.jpg"}},
+      // The encoder's command, with blanks in the paths and in the runs of blanks.
+      {R"(ffmpeg -y -r 2 -loop 1 -f image2    -i "/tmp/p conv.jpg" -i "/home/u/My Music/a.mp3" -acodec copy )"
+       R"(-vf "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]" -vcodec libx264  -preset ultrafast )"
+       R"(-shortest   "/home/u/My Music/a.mp4")",
+       {"ffmpeg", "-y", "-r", "2", "-loop", "1", "-f", "image2", "-i", "/tmp/p conv.jpg", "-i",
+        "/home/u/My Music/a.mp3", "-acodec", "copy", "-vf", "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]",
+        "-vcodec", "libx264", "-preset", "ultrafast", "-shortest", "/home/u/My Music/a.mp4"}},
   };
   for (const auto &c : cases)
     EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
