@@ -83,6 +83,8 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
     ::close(2);
     ::sleep(2);
     std::ofstream(args.at(0)) << "ran";
+  } else if (role == "tone") {
+    pixlib::detail::playTone(std::atoi(args.at(0).c_str()), std::atoi(args.at(1).c_str()));
   } else if (role == "touch") {
     std::ofstream(args.at(0)) << "ran";
   } else if (role == "run-beside") {

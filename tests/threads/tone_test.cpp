@@ -1,8 +1,14 @@
+#include "child_roles.h"
+
 #include "threads/threads.h"
+
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <thread>
 #include <mutex>
@@ -90,11 +96,47 @@ TEST_F(Tones, BeepReturnsWhileItsToneStillPlays) {
   toneGate = {};
 }
 
-TEST(PlayTone, LastsTheTonesLengthWithOrWithoutASoundDevice) {
+// The sound device is chosen by an ALSA configuration in a fresh HOME, for a
+// copy of this program that plays one tone.
+class PlayTone : public testing::Test {
+protected:
+  std::string playWith(const std::string &asoundrc, int frequency, int milliseconds) {
+    testing_support::writeFile(home_ / ".asoundrc", asoundrc);
+    return exec(("HOME=" + quoteArgument(home_.path().string()) + " " +
+                 child::command("tone", std::to_string(frequency) + " " + std::to_string(milliseconds)) +
+                 " 2>&1; echo \" code=$?\"")
+                    .c_str());
+  }
+  testing_support::TempDir home_;
+};
+
+TEST_F(PlayTone, WritesASineOfTheTonesLengthToTheDevice) {
+  const std::string raw = (home_ / "tone.raw").string();
+  const struct {
+    int frequency, milliseconds;
+  } cases[] = {{1000, 100}, {440, 250}, {2002, 148}};
+  for (const auto &c : cases) {
+    std::filesystem::remove(raw);
+    // A device that writes the samples (48 kHz, 16-bit, mono) to a file.
+    EXPECT_EQ(playWith("pcm.!default { type file; slave.pcm null; file \"" + raw + "\"; format raw }",
+                       c.frequency, c.milliseconds),
+              " code=0\n");
+    const std::string bytes = testing_support::readFile(raw);
+    ASSERT_EQ(bytes.size(), 2u * 48 * static_cast<unsigned>(c.milliseconds)) << c.frequency;
+    // A sine crosses zero twice per period.
+    int crossings = 0;
+    const auto *samples = reinterpret_cast<const int16_t *>(bytes.data());
+    for (std::size_t i = 1; i < bytes.size() / 2; ++i)
+      crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    EXPECT_NEAR(crossings, 2.0 * c.frequency * c.milliseconds / 1000, 2) << c.frequency;
+  }
+}
+
+TEST_F(PlayTone, WithoutADeviceWaitsTheTonesLength) {
   auto start = std::chrono::steady_clock::now();
-  detail::playTone(440, 120);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 120ms);
-  detail::playTone(440, -5); // nothing to play
+  EXPECT_EQ(playWith("pcm.!default \"hw:99\"", 440, 300), " code=0\n"); // and ALSA kept quiet
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  detail::playTone(440, -5); // nothing to play, nothing to wait for
 }
 
 } // namespace
