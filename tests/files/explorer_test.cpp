@@ -142,9 +142,17 @@ TEST(ExplorerGoTo, SendsThePercentEncodedUriToTheFileManager) {
 }
 
 TEST(ExplorerGoTo, WithoutAFileManagerOpensTheFolder) {
-  FakePath path(true);
-  EXPECT_TRUE(ExplorerGoTo("/tmp/some folder/video.mp4"));
-  EXPECT_EQ(path.opened(), "/tmp/some folder/");
+  {
+    FakePath path(true);
+    EXPECT_TRUE(ExplorerGoTo("/tmp/some folder/video.mp4"));
+    EXPECT_EQ(path.opened(), "/tmp/some folder/");
+  }
+  {
+    testing_support::EnvGuard noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    FakePath path(true);
+    EXPECT_TRUE(ExplorerGoTo("/tmp/video.mp4"));
+    EXPECT_EQ(path.opened(), "/tmp/");
+  }
 }
 
 TEST(ExplorerGoTo, TriesOnceMore200msLater) {
