@@ -94,7 +94,8 @@ template <class Stream> Stream &readRecord(Stream &in, std::string &s) {
     s.clear();
     return in;
   }
-  // A negative count throws std::bad_array_new_length, a std::bad_alloc.
+  if (count < 0)
+    throw std::bad_alloc(); // no allocation has a negative size
   std::unique_ptr<char[]> bytes(new char[count]());
   in.read(bytes.get(), count);
   s.assign(bytes.get(), static_cast<std::size_t>(count));

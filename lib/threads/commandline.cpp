@@ -62,10 +62,8 @@ std::vector<std::string> splitCommandLine(const std::string &command) {
   return args;
 }
 
-std::string quoteArgument(const std::string &argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos)
-    return argument;
-  std::string out = "\"";
+std::string escapeInQuotes(const std::string &argument) {
+  std::string out;
   std::size_t slashes = 0;
   for (char c : argument) {
     if (c == '\\') {
@@ -77,9 +75,15 @@ std::string quoteArgument(const std::string &argument) {
     slashes = 0;
     out += c;
   }
+  // The closing quote follows: trailing backslashes must not escape it.
   out.append(2 * slashes, '\\');
-  out += '"';
   return out;
+}
+
+std::string quoteArgument(const std::string &argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos)
+    return argument;
+  return '"' + escapeInQuotes(argument) + '"';
 }
 
 namespace detail {

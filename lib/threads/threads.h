@@ -30,6 +30,11 @@ std::vector<std::string> splitCommandLine(const std::string &command);
 /// with the backslashes before each quote and at the end doubled.
 std::string quoteArgument(const std::string &argument);
 
+/// `argument` written to stand between a pair of double quotes of a command
+/// line and be read back as exactly itself: a double quote, and backslashes
+/// before one or at the end, are escaped.
+std::string escapeInQuotes(const std::string &argument);
+
 // ---- Child processes -----------------------------------------------------
 
 /// Runs `command` hidden, in a session of its own, with standard input from

@@ -2,16 +2,13 @@
 // command runs a private one), and its xdg-open fallback.
 #include "files/filesystem.h"
 
+#include "session_bus.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <dbus/dbus.h>
-
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -19,79 +16,9 @@ using namespace pixlib;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using testing_support::FileManagerService;
+
 namespace {
-
-// Owns org.freedesktop.FileManager1 while it lives, writes down what
-// ShowItems receives, and refuses the first `failures` calls.
-class FileManagerService {
-public:
-  struct Call {
-    std::vector<std::string> uris;
-    Clock::time_point at;
-  };
-
-  explicit FileManagerService(int failures = 0) : failures_(failures) {
-    DBusError error;
-    dbus_error_init(&error);
-    bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    if (!bus_)
-      throw std::runtime_error(std::string("no session bus: ") + error.message);
-    dbus_connection_set_exit_on_disconnect(bus_, false);
-    if (dbus_bus_request_name(bus_, "org.freedesktop.FileManager1", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
-      throw std::runtime_error("cannot own org.freedesktop.FileManager1");
-    dbus_connection_add_filter(bus_, &FileManagerService::filter, this, nullptr);
-    loop_ = std::thread([this] {
-      while (!stop_ && dbus_connection_read_write_dispatch(bus_, 20)) {
-      }
-    });
-  }
-  ~FileManagerService() {
-    stop_ = true;
-    loop_.join();
-    dbus_connection_close(bus_);
-    dbus_connection_unref(bus_);
-  }
-
-  std::vector<Call> calls() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-
-private:
-  static DBusHandlerResult filter(DBusConnection *bus, DBusMessage *message, void *self) {
-    if (!dbus_message_is_method_call(message, "org.freedesktop.FileManager1", "ShowItems"))
-      return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    auto *service = static_cast<FileManagerService *>(self);
-    char **uris = nullptr;
-    int count = 0;
-    const char *startupId = nullptr;
-    Call call{{}, Clock::now()};
-    if (dbus_message_get_args(message, nullptr, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &uris, &count, DBUS_TYPE_STRING,
-                              &startupId, DBUS_TYPE_INVALID)) {
-      call.uris.assign(uris, uris + count);
-      dbus_free_string_array(uris);
-    }
-    bool refuse;
-    {
-      std::lock_guard<std::mutex> lock(service->mutex_);
-      service->calls_.push_back(call);
-      refuse = static_cast<int>(service->calls_.size()) <= service->failures_;
-    }
-    DBusMessage *reply = refuse ? dbus_message_new_error(message, DBUS_ERROR_FAILED, "not now")
-                                : dbus_message_new_method_return(message);
-    dbus_connection_send(bus, reply, nullptr);
-    dbus_message_unref(reply);
-    return DBUS_HANDLER_RESULT_HANDLED;
-  }
-
-  int failures_;
-  DBusConnection *bus_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::thread loop_;
-  std::mutex mutex_;
-  std::vector<Call> calls_;
-};
 
 // A folder put first in PATH, holding an xdg-open that writes down its
 // argument; or the only folder in PATH, with no xdg-open to be found.

@@ -79,10 +79,14 @@ class Program:
         for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             environment.pop(name, None)
         environment.update(env or {})
+        self.output = None
         self.process = subprocess.Popen([*wrap, app], env=environment, cwd=cwd or self.home,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def close(self):
+        """Ends the program if it still runs; returns everything it printed."""
+        if self.output is not None:
+            return self.output
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -90,10 +94,10 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        output = self.process.stdout.read().decode(errors="replace")
+        self.output = self.process.stdout.read().decode(errors="replace")
         self.process.stdout.close()
         shutil.rmtree(self.home, ignore_errors=True)
-        return output
+        return self.output
 
     def __enter__(self):
         return self

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <dirent.h>
 #include <filesystem>
@@ -44,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"es_ES.UTF-8", 0x0C0A}, LocaleCase{"es_MX", 0x080A}, LocaleCase{"zh_TW.UTF-8", 0x0404},
         LocaleCase{"zh", 0x0804}, LocaleCase{"ru_RU.KOI8-R", 0x0419}, LocaleCase{"ja_JP.eucJP", 0x0411},
         // Unknown languages have no identifier of their own.
-        LocaleCase{"xx_YY.UTF-8", 0x1000}, LocaleCase{"tlh", 0x1000}));
+        LocaleCase{"xx_YY.UTF-8", 0x1000}, LocaleCase{"tlh", 0x1000}),
+    [](const ::testing::TestParamInfo<LocaleCase> &info) {
+      std::string name = std::to_string(info.index) + "_" + info.param.locale;
+      for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+          c = '_';
+      return name;
+    });
 
 TEST(GetLanguage, ReadsTheLocaleVariablesInPrecedenceOrder) {
   struct Case {

@@ -2,6 +2,7 @@
 // session bus and XApp properties read back from a real X window.
 #include "win/taskbar.h"
 
+#include "session_bus.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dbus/dbus.h>
 
 #include <cstdlib>
 #include <optional>
@@ -18,91 +18,9 @@
 
 using namespace pixlib;
 using testing_support::EnvGuard;
+using testing_support::LauncherListener;
 
 namespace {
-
-struct Update {
-  std::string sender, signature, path, uri;
-  double progress = -1;
-  bool visible = false;
-  bool typesAsDocksExpect = true; // progress a double, progress-visible a boolean
-};
-
-// A second client on the session bus that receives every LauncherEntry signal.
-class LauncherListener {
-public:
-  LauncherListener() {
-    DBusError error;
-    dbus_error_init(&error);
-    bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    dbus_error_free(&error);
-    if (bus_)
-      dbus_bus_add_match(bus_, "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'",
-                         nullptr);
-  }
-  ~LauncherListener() {
-    if (bus_) {
-      dbus_connection_close(bus_);
-      dbus_connection_unref(bus_);
-    }
-  }
-  bool connected() const { return bus_ != nullptr; }
-
-  std::optional<Update> next(int timeoutMs = 2000) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-      dbus_connection_read_write(bus_, 50);
-      while (DBusMessage *m = dbus_connection_pop_message(bus_)) {
-        std::optional<Update> u;
-        if (dbus_message_is_signal(m, "com.canonical.Unity.LauncherEntry", "Update"))
-          u = parse(m);
-        dbus_message_unref(m);
-        if (u)
-          return u;
-      }
-    }
-    return std::nullopt;
-  }
-
-private:
-  static Update parse(DBusMessage *m) {
-    Update u;
-    u.sender = dbus_message_get_sender(m);
-    u.signature = dbus_message_get_signature(m);
-    u.path = dbus_message_get_path(m);
-    if (u.signature != "sa{sv}")
-      return u;
-    DBusMessageIter args, dict;
-    dbus_message_iter_init(m, &args);
-    const char *uri = nullptr;
-    dbus_message_iter_get_basic(&args, &uri);
-    u.uri = uri;
-    dbus_message_iter_next(&args);
-    dbus_message_iter_recurse(&args, &dict);
-    for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
-      DBusMessageIter entry, variant;
-      dbus_message_iter_recurse(&dict, &entry);
-      const char *key = nullptr;
-      dbus_message_iter_get_basic(&entry, &key);
-      dbus_message_iter_next(&entry);
-      dbus_message_iter_recurse(&entry, &variant);
-      int type = dbus_message_iter_get_arg_type(&variant);
-      if (std::string(key) == "progress") {
-        u.typesAsDocksExpect &= type == DBUS_TYPE_DOUBLE;
-        if (type == DBUS_TYPE_DOUBLE)
-          dbus_message_iter_get_basic(&variant, &u.progress);
-      } else if (std::string(key) == "progress-visible") {
-        u.typesAsDocksExpect &= type == DBUS_TYPE_BOOLEAN;
-        if (type != DBUS_TYPE_BOOLEAN)
-          continue;
-        dbus_bool_t b;
-        dbus_message_iter_get_basic(&variant, &b);
-        u.visible = b;
-      }
-    }
-    return u;
-  }
-  DBusConnection *bus_ = nullptr;
-};
 
 // A plain X window of class "pixamp", as the converter's main window is.
 class TestWindow {
@@ -146,9 +64,9 @@ protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
       GTEST_SKIP() << "needs an X display and a session bus (scripts/with-display)";
-    ASSERT_TRUE(listener.connected());
+    listener.emplace();
   }
-  LauncherListener listener;
+  std::optional<LauncherListener> listener;
 };
 
 TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
@@ -157,7 +75,7 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   ASSERT_TRUE(progress.Init());
 
   progress.SetProgressStateINDETERMINATE();
-  auto busy = listener.next();
+  auto busy = listener->next();
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->signature, "sa{sv}");
   EXPECT_TRUE(busy->typesAsDocksExpect);
@@ -168,7 +86,7 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
 
   progress.SetProgressValue(30, 120);
-  auto counted = listener.next();
+  auto counted = listener->next();
   ASSERT_TRUE(counted);
   EXPECT_TRUE(counted->visible);
   EXPECT_DOUBLE_EQ(counted->progress, 0.25);
@@ -176,7 +94,7 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
 
   progress.SetProgressStateNORMAL();
-  auto none = listener.next();
+  auto none = listener->next();
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->visible);
   EXPECT_TRUE(none->typesAsDocksExpect);
@@ -195,17 +113,17 @@ TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
     progress.SetProgressValue(v);
 
   for (int expected = 0; expected < 1000; expected += 20) {
-    auto u = listener.next();
+    auto u = listener->next();
     ASSERT_TRUE(u) << "missing the report of " << expected;
     EXPECT_TRUE(u->visible);
     EXPECT_DOUBLE_EQ(u->progress, expected / 1000.0);
   }
-  auto end = listener.next();
+  auto end = listener->next();
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->visible);
   EXPECT_EQ(end->progress, 0.0);
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), 1);
-  EXPECT_FALSE(listener.next(300)) << "nothing after the total";
+  EXPECT_FALSE(listener->next(300)) << "nothing after the total";
 }
 
 TEST_F(TaskbarProgress, SingleStateObjectIgnoresTheCountingForm) {
@@ -213,7 +131,7 @@ TEST_F(TaskbarProgress, SingleStateObjectIgnoresTheCountingForm) {
   Win7TaskbarProgress progress(window.id());
   progress.SetProgressValue(0);
   progress.SetProgressValue(7);
-  EXPECT_FALSE(listener.next(300));
+  EXPECT_FALSE(listener->next(300));
   EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
 }
 

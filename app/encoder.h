@@ -1,0 +1,41 @@
+// What the converter asks of the encoder (ffmpeg) and reads back from it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+/// The temporary picture of the first run: the picture's path with
+/// "temp.jpeg" appended, so it lies beside the picture.
+std::string temporaryPicture(const std::string &picture);
+
+struct EncoderCommands {
+  std::string picture; ///< scales the picture into the temporary JPEG, 768 pixels high
+  std::string video;   ///< makes the video from the temporary JPEG and the MP3's own audio
+};
+
+/// The two encoder command lines for making `video` from `picture` and `mp3`.
+/// Each path stays exactly one argument whatever it holds: it is escaped for
+/// the template's double quotes by the rules the command line is split with.
+EncoderCommands encoderCommands(const std::string &picture, const std::string &mp3, const std::string &video);
+
+/// Reads the encoder's report of one run as it arrives, chunk by chunk.
+class ProgressReader {
+public:
+  /// While `duration` is empty it is looked for: the first "uration: " with
+  /// hh:mm:ss that a later "udio:" follows, zero lengths such as the
+  /// picture's skipped. The report is searched as a whole so far, because the
+  /// encoder writes each line on its own and the length and its audio line
+  /// may come in different chunks. `time` takes the first position
+  /// ("time=" hh:mm:ss) the chunk shows, if any.
+  void read(std::string chunk, std::string &duration, std::string &time);
+
+private:
+  std::string unread_; // the report so far, while the duration is unknown
+};
+
+/// The last `count` lines of an encoder report that hold text; progress
+/// lines, which end in a carriage return, count as lines.
+std::string lastLines(const std::string &report, int count);
+
+/// True when `video` exists, is not empty, and was written at or after `since`.
+bool videoMade(const std::string &video, std::filesystem::file_time_type since);

@@ -1,0 +1,121 @@
+#include "encoder.h"
+
+#include "test_support.h"
+#include "threads/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(EncoderCommands, FillTheTemplatesInOrder) {
+  EncoderCommands cmd = encoderCommands(R"(C:\Photos\sun.jpg)", R"(D:\Songs\tune.mp3)", R"(D:\Songs\tune.mp4)");
+  EXPECT_EQ(cmd.picture, R"(ffmpeg -y -i "C:\Photos\sun.jpg" -pix_fmt yuvj420p  -qscale: 1 -vf scale=-1:768 )"
+                         R"("C:\Photos\sun.jpgtemp.jpeg")");
+  EXPECT_EQ(cmd.video, R"(ffmpeg -y -r 2 -loop 1 -f image2    -i "C:\Photos\sun.jpgtemp.jpeg" -i "D:\Songs\tune.mp3" )"
+                       R"(-acodec copy -vf "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]" )"
+                       R"(-vcodec libx264  -preset ultrafast -shortest   "D:\Songs\tune.mp4")");
+}
+
+// Whatever a picked file is called, each path reaches the encoder as exactly
+// one argument, and nothing in it is taken for an option or a placeholder.
+TEST(EncoderCommands, EveryPathStaysOneArgument) {
+  const std::string paths[] = {
+      "/home/u/plain.jpg",
+      "/home/u/my photos/sun.jpg",
+      R"(/home/u/say "cheese" -y -f null.jpg)",
+      R"(/home/u/ends in a backslash\)",
+      R"(/home/u/back\slash\"quote.jpg)",
+      "/home/u/file.mp3 file_.mp4 $file.jpg $fileconv.jpg.jpg",
+      "/home/u/tab\tand 'single' $HOME;rm -rf x.jpg",
+  };
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path);
+    EncoderCommands cmd = encoderCommands(path, path + ".mp3", path + ".mp4");
+    const std::vector<std::string> picture = pixlib::splitCommandLine(cmd.picture);
+    ASSERT_EQ(picture.size(), 11u);
+    EXPECT_EQ(picture[3], path);
+    EXPECT_EQ(picture[10], path + "temp.jpeg");
+
+    const std::vector<std::string> video = pixlib::splitCommandLine(cmd.video);
+    ASSERT_EQ(video.size(), 22u);
+    EXPECT_EQ(video[9], path + "temp.jpeg");
+    EXPECT_EQ(video[11], path + ".mp3");
+    EXPECT_EQ(video[21], path + ".mp4");
+    EXPECT_EQ(video[15], "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]");
+  }
+}
+
+struct ProgressCase {
+  const char *what;
+  std::vector<std::string> chunks;
+  std::string durationBefore, duration, time;
+};
+
+TEST(ProgressReader, FindsTheLengthAndThePosition) {
+  const std::string picture = "Input #0, image2, from 'a.jpg':\n  Duration: 00:00:00.04, start: 0.000000\n"
+                              "  Stream #0:0: Video: mjpeg\n";
+  const std::string song = "Input #1, mp3, from 'b.mp3':\n  Duration: 00:03:25.67, start: 0.025056\n";
+  const std::string audio = "  Stream #1:0: Audio: mp3, 44100 Hz, stereo\n";
+  const ProgressCase cases[] = {
+      {"the picture's zero length is skipped", {picture + song + audio}, "", "00:03:25", ""},
+      {"a length without a later audio line is not taken", {picture + song}, "", "", ""},
+      {"the length and the audio line in different chunks", {picture, song, audio}, "", "00:03:25", ""},
+      {"a length cut across chunks", {picture + "  Duration: 00:0", "3:25.67, start\n" + audio}, "", "00:03:25", ""},
+      {"a progress line only", {"frame=  5 fps=0.0 size= 0kB time=00:01:10.52 bitrate=0.0kbits/s\r"},
+       "00:03:25", "00:03:25", "00:01:10"},
+      {"the first position of a chunk", {"time=00:00:01.00 x\rtime=00:00:02.00 x\r"}, "00:03:25", "00:03:25",
+       "00:00:01"},
+      {"a zero position is cut away while the length is unknown", {"time=00:00:00.50 bitrate\r"}, "", "", ""},
+      {"a zero position is shown once the length is known", {"time=00:00:00.50 bitrate\r"}, "00:03:25", "00:03:25",
+       "00:00:00"},
+      {"no match keeps what was there", {"nothing to see\n"}, "00:03:25", "00:03:25", ""},
+      {"the length is read once", {song + audio, "Duration: 00:09:09.00 Audio:"}, "", "00:03:25", ""},
+  };
+  for (const ProgressCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgressReader reader;
+    std::string duration = c.durationBefore, time;
+    for (const std::string &chunk : c.chunks)
+      reader.read(chunk, duration, time);
+    EXPECT_EQ(duration, c.duration);
+    EXPECT_EQ(time, c.time);
+  }
+}
+
+TEST(ProgressReader, KeepsThePreviousPositionWhenAChunkHasNone) {
+  ProgressReader reader;
+  std::string duration = "00:03:25", time;
+  reader.read("time=00:01:10.52\r", duration, time);
+  reader.read("[mp4 @ 0x1] some warning\n", duration, time);
+  EXPECT_EQ(time, "00:01:10");
+}
+
+TEST(LastLines, TakesTheLastLinesWithText) {
+  EXPECT_EQ(lastLines("a\nb\r\n\nc\rd\n  \n", 3), "b\nc\nd\n");
+  EXPECT_EQ(lastLines("only", 5), "only\n");
+  EXPECT_EQ(lastLines("", 5), "");
+}
+
+TEST(VideoMade, NeedsAFreshNonEmptyFile) {
+  testing_support::TempDir dir;
+  const fs::path video = dir / "v.mp4";
+  const auto before = fs::file_time_type::clock::now();
+  EXPECT_FALSE(videoMade(video.string(), before)) << "missing";
+  testing_support::writeFile(video, "");
+  EXPECT_FALSE(videoMade(video.string(), before)) << "empty";
+  testing_support::writeFile(video, "data");
+  EXPECT_TRUE(videoMade(video.string(), before));
+  fs::last_write_time(video, before - std::chrono::hours(1));
+  EXPECT_FALSE(videoMade(video.string(), before)) << "left from an earlier run";
+}
+
+TEST(TemporaryPicture, LiesBesideThePicture) {
+  EXPECT_EQ(temporaryPicture("/p/sun.jpg"), "/p/sun.jpgtemp.jpeg");
+}
+
+} // namespace
