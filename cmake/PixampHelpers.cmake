@@ -13,18 +13,17 @@ function(add_pixamp_library group)
   target_link_libraries(pixamp_${group} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# add_pixamp_test(<name> [NEEDS_DISPLAY] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
-# A GoogleTest program whose cases CTest discovers one by one. Tests that
-# need the X display take turns on it, since they look for windows by title.
+# add_pixamp_test(<name> [NEEDS_DISPLAY] SOURCES ... LIBS ... [TIMEOUT seconds])
+# A GoogleTest program whose cases CTest discovers one by one, labelled with
+# its folder's name (tests/<group>). Tests that need the X display take turns
+# on it, since they look for windows by title.
 function(add_pixamp_test name)
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(properties TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABELS)
-    list(APPEND properties LABELS ${ARG_LABELS})
-  endif()
+  get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${group})
   if(ARG_NEEDS_DISPLAY)
     list(APPEND properties RESOURCE_LOCK display)
   endif()

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <dbus/dbus.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -138,7 +139,7 @@ private:
     if (!display_)
       return;
     if (showAmount) {
-      long percent = static_cast<long>(amount * 100.0);
+      long percent = std::lround(amount * 100.0);
       XChangeProperty(display_, window, progressAtom_, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<unsigned char *>(&percent), 1);
     } else {
@@ -151,7 +152,7 @@ private:
     } else {
       XDeleteProperty(display_, window, pulseAtom_);
     }
-    XFlush(display_);
+    XSync(display_, False); // in place when the call returns, for whoever looks next
   }
 
   // Docks match a window to its desktop entry by WM_CLASS, so the entry the

@@ -108,14 +108,7 @@ std::string settingsFileOfCopy(const fs::path &exe, const fs::path &home) {
   std::string dropPrivileges = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   std::string command = "cd / && PIXAMP_SETTINGS_TEST_ROLE=1 HOME='" + home.string() +
                         "' XDG_CONFIG_HOME= " + dropPrivileges + "'" + exe.string() + "'";
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-      out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return testing_support::commandOutput(command);
 }
 
 TEST_F(Settings, ReadOnlyProgramFolderKeepsSettingsInTheUserConfig) {

@@ -26,6 +26,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::commandOutput;
 using testing_support::EnvGuard;
 using testing_support::FileManagerService;
 using testing_support::LauncherListener;
@@ -42,22 +43,11 @@ std::string shellQuote(const std::string &s) {
   return out + "'";
 }
 
-std::string output(const std::string &command) {
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-      out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 bool succeeds(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Found before any test narrows PATH to keep the encoder out of reach.
 const std::string kXdotool = [] {
-  std::string path = output("command -v xdotool");
+  std::string path = commandOutput("command -v xdotool");
   return path.substr(0, path.find('\n'));
 }();
 
@@ -73,7 +63,7 @@ template <class Predicate> bool waitFor(Predicate done, std::chrono::millisecond
 // ---- Driving the program from outside, as a person would
 
 std::string findWindow(const std::string &title) {
-  std::string ids = output(kXdotool + " search --onlyvisible --name " + shellQuote("^" + title + "$") + " 2>/dev/null");
+  std::string ids = commandOutput(kXdotool + " search --onlyvisible --name " + shellQuote("^" + title + "$") + " 2>/dev/null");
   return ids.substr(0, ids.find('\n'));
 }
 
@@ -85,6 +75,14 @@ std::string waitWindow(const std::string &title) {
 
 void click(const std::string &window, int x, int y) {
   succeeds(kXdotool + " mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// Focuses the dialog and presses Escape there; GTK ignores keys sent to a
+// window that does not have the focus.
+void cancelDialog(const std::string &dialog) {
+  succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
+  succeeds(kXdotool + " windowfocus --sync " + dialog);
+  succeeds(kXdotool + " key Escape");
 }
 
 // Picks `file` in the file dialog titled `title`: Ctrl+L opens GTK's
@@ -105,7 +103,7 @@ bool pickFile(const std::string &title, const fs::path &file) {
   succeeds(kXdotool + " key Return");
   if (waitFor([&] { return findWindow(title).empty(); }, 10s))
     return true;
-  succeeds(kXdotool + " key --window " + dialog + " Escape");
+  cancelDialog(dialog);
   return false;
 }
 
@@ -185,7 +183,7 @@ void closeEveryWindow(void *) {
 // ---- What ffprobe says of a media file: one key=value map per stream
 
 std::vector<std::map<std::string, std::string>> streams(const fs::path &file) {
-  std::string text = output("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,"
+  std::string text = commandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,"
                             "duration -of default=noprint_wrappers=0 " +
                             shellQuote(file.string()));
   std::vector<std::map<std::string, std::string>> all;
@@ -265,13 +263,26 @@ protected:
   void session(const std::function<void()> &act) {
     EnvGuard lang("LANG", GetParam().locale), all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
         homeVar("HOME", home.string()), config("XDG_CONFIG_HOME", std::nullopt);
+    std::atomic<bool> ended{false};
     std::thread person([&] {
       act();
-      Fl::awake(closeEveryWindow, nullptr);
+      // Whatever state a failed step left behind, the program is brought
+      // to an end: open file dialogs are cancelled, every window closed.
+      for (int tries = 0; tries < 60 && !ended; ++tries) {
+        for (const std::string &title : {GetParam().pictureDialog, GetParam().mp3Dialog})
+          if (std::string dialog = findWindow(title); !dialog.empty())
+            cancelDialog(dialog);
+        Fl::awake(closeEveryWindow, nullptr);
+        std::this_thread::sleep_for(500ms);
+      }
     });
     char name[] = "pixamp";
     char *argv[] = {name, nullptr};
     runPixamp(1, argv);
+    // Start-up took FLTK's lock for the program's life; the program would end
+    // here, the test goes on, and the watcher must be able to take it.
+    Fl::unlock();
+    ended = true;
     person.join();
   }
 
@@ -282,6 +293,18 @@ protected:
     click(window, 135, 25);
     ASSERT_TRUE(pickFile(GetParam().pictureDialog, picture));
     ASSERT_TRUE(pickFile(GetParam().mp3Dialog, mp3));
+  }
+
+  // Presses the button, picks the files and waits until a message box says
+  // `expected`; returns what the message boxes said.
+  std::string messageAfterPicking(const std::string &expected, std::chrono::seconds limit) {
+    std::string shown;
+    session([&] {
+      watcher.emplace();
+      pressAndPick();
+      waitFor([&] { return (shown = watcher->messages()).find(expected) != std::string::npos; }, limit);
+    });
+    return shown;
   }
 
   bool idleAgain(Watcher &watcher) {
@@ -297,6 +320,7 @@ protected:
   fs::path mp3 = music / "tune $1 'live'.mp3";
   fs::path video = music / "tune $1 'live'.mp4";
   fs::path temporary = pictures / "sun \"day\".jpgtemp.jpeg";
+  std::optional<Watcher> watcher;
   fs::path settingsFile = pixlib::ExtractDirectory(pixlib::AppFullPath(), true) + pixlib::AppName() + ".ini";
 };
 
@@ -304,7 +328,6 @@ TEST_P(Conversion, MakesTheVideoBesideTheMp3) {
   makeMedia(120);
   FileManagerService fileManager;
   LauncherListener taskbar;
-  std::optional<Watcher> watcher;
   session([&] {
     watcher.emplace();
     pressAndPick();
@@ -358,6 +381,7 @@ TEST_P(Conversion, MakesTheVideoBesideTheMp3) {
   ASSERT_GE(updates.size(), 2u);
   EXPECT_EQ(updates.front().uri, "application://pixamp.desktop");
   EXPECT_TRUE(updates.front().visible);
+  EXPECT_EQ(updates.front().progress, 0.0) << "the indeterminate form";
   EXPECT_FALSE(updates.back().visible);
 }
 
@@ -366,13 +390,7 @@ TEST_P(Conversion, TellsWhenTheEncoderCannotBeStarted) {
   TempDir emptyPath;
   EnvGuard noEncoder("PATH", emptyPath.path().string());
   FileManagerService fileManager;
-  std::optional<Watcher> watcher;
-  std::string shown;
-  session([&] {
-    watcher.emplace();
-    pressAndPick();
-    waitFor([&] { return (shown = watcher->messages()).find(GetParam().cannotStart) != std::string::npos; }, 30s);
-  });
+  const std::string shown = messageAfterPicking(GetParam().cannotStart, 30s);
   EXPECT_NE(shown.find(GetParam().cannotStart), std::string::npos) << shown;
   EXPECT_NE(shown.find("apt install ffmpeg"), std::string::npos) << shown;
   EXPECT_EQ(watcher->looks().back(), (Look{GetParam().idle, GetParam().idleText, true}));
@@ -385,13 +403,7 @@ TEST_P(Conversion, TellsWhenNoVideoWasMade) {
   makeMedia(5);
   testing_support::writeFile(picture, "this is not a picture");
   FileManagerService fileManager;
-  std::optional<Watcher> watcher;
-  std::string shown;
-  session([&] {
-    watcher.emplace();
-    pressAndPick();
-    waitFor([&] { return (shown = watcher->messages()).find(GetParam().notMade) != std::string::npos; }, 60s);
-  });
+  const std::string shown = messageAfterPicking(GetParam().notMade, 60s);
   EXPECT_NE(shown.find(GetParam().notMade), std::string::npos) << shown;
   EXPECT_NE(shown.find("temp.jpeg"), std::string::npos) << "the encoder's last words name what it missed:\n" << shown;
   EXPECT_EQ(watcher->looks().back(), (Look{GetParam().idle, GetParam().idleText, true}));

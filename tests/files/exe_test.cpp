@@ -40,15 +40,7 @@ const bool kChildRole = [] {
 std::string runCopy(const fs::path &exe, const fs::path &cwd, const std::string &role) {
   fs::copy_file("/proc/self/exe", exe, fs::copy_options::overwrite_existing);
   std::string command = "cd '" + cwd.string() + "' && PIXAMP_EXE_TEST_ROLE=" + role + " '" + exe.string() + "'";
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return testing_support::commandOutput(command);
 }
 
 TEST(AppName, DropsOnlyTheLastExtension) {

@@ -1,6 +1,7 @@
 // Small fixtures shared by the test programs.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,18 @@ inline std::string readFile(const std::filesystem::path &p) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+/// Everything `command` (run by /bin/sh) writes to its standard output.
+inline std::string commandOutput(const std::string &command) {
+  std::string out;
+  if (FILE *p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+      out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 } // namespace testing_support
