@@ -34,6 +34,24 @@ timespec toTimespec(FILETIME t) {
   return {static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
+// Reads until `size` bytes have come, the end is reached or an error other
+// than an interruption occurs; `readSome(to, n, done)` makes one system call.
+template <class ReadSome>
+bool readFully(void *data, std::size_t size, std::size_t *got, ReadSome readSome) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = readSome(static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX), *got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 } // namespace
 
 bool fileOpenRead(const char *name, int *fd) {
@@ -63,18 +81,7 @@ bool fileTell(int fd, std::uint64_t *position) {
 }
 
 bool fileRead(int fd, void *data, std::size_t size, std::size_t *got) {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = ::read(fd, static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
+  return readFully(data, size, got, [fd](char *to, std::size_t n, std::size_t) { return ::read(fd, to, n); });
 }
 
 bool fileSize(int fd, std::uint64_t *size) {
@@ -86,19 +93,9 @@ bool fileSize(int fd, std::uint64_t *size) {
 }
 
 bool fileReadAt(int fd, std::uint64_t offset, void *data, std::size_t size, std::size_t *got) {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = ::pread(fd, static_cast<char *>(data) + *got, std::min<std::size_t>(size - *got, SSIZE_MAX),
-                              static_cast<off_t>(offset + *got));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
+  return readFully(data, size, got, [fd, offset](char *to, std::size_t n, std::size_t done) {
+    return ::pread(fd, to, n, static_cast<off_t>(offset + done));
+  });
 }
 
 bool fileWrite(int fd, const void *data, std::size_t size) {

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -70,6 +72,26 @@ inline std::string readFile(const std::filesystem::path &p) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+/// Children of this process that have ended but were never waited for.
+inline int zombieChildren() {
+  int zombies = 0;
+  DIR *proc = ::opendir("/proc");
+  while (dirent *e = ::readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    // pid (comm) state ppid ...; comm may hold blanks, so read after the last ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state;
+    int ppid;
+    if (rest >> state >> ppid && state == 'Z' && ppid == ::getpid())
+      ++zombies;
+  }
+  ::closedir(proc);
+  return zombies;
 }
 
 /// Everything `command` (run by /bin/sh) writes to its standard output.

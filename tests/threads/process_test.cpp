@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -54,26 +53,6 @@ std::vector<std::string> receivedArgs(const std::string &out) {
 void makeScript(const fs::path &path, const std::string &body) {
   testing_support::writeFile(path, "#!/bin/sh\n" + body + "\n");
   fs::permissions(path, fs::perms::owner_all);
-}
-
-// Children of this process that have ended but were never waited for.
-int zombieChildren() {
-  int zombies = 0;
-  DIR *proc = ::opendir("/proc");
-  while (dirent *e = ::readdir(proc)) {
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    // pid (comm) state ppid ...; comm may hold blanks, so read after the ')'.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state;
-    int ppid;
-    if (rest >> state >> ppid && state == 'Z' && ppid == ::getpid())
-      ++zombies;
-  }
-  ::closedir(proc);
-  return zombies;
 }
 
 TEST(AppRunStdout, HandsOnRawChunksAndEverythingOnce) {
@@ -203,9 +182,9 @@ TEST(AppRunStdout, LeavesNoZombiesAfterManyRuns) {
   for (int i = 0; i < 200; ++i)
     AppRunStdout("true", {}, {});
   // The children are reaped in the background; give the reapers a moment.
-  for (int tries = 0; tries < 100 && zombieChildren() > 0; ++tries)
+  for (int tries = 0; tries < 100 && testing_support::zombieChildren() > 0; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(zombieChildren(), 0);
+  EXPECT_EQ(testing_support::zombieChildren(), 0);
 }
 
 TEST(AppRunStdout, ReturnsAtTheEndOfOutputWithoutWaitingForTheChild) {
@@ -214,10 +193,10 @@ TEST(AppRunStdout, ReturnsAtTheEndOfOutputWithoutWaitingForTheChild) {
   Captured run = runStdout(child::command("linger", quoteArgument(marker.string())));
   EXPECT_EQ(run.ends, std::vector<std::string>{"bye"});
   EXPECT_FALSE(fs::exists(marker)); // still running
-  for (int tries = 0; tries < 200 && !(fs::exists(marker) && zombieChildren() == 0); ++tries)
+  for (int tries = 0; tries < 200 && !(fs::exists(marker) && testing_support::zombieChildren() == 0); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fs::exists(marker));
-  EXPECT_EQ(zombieChildren(), 0); // reaped once it ended
+  EXPECT_EQ(testing_support::zombieChildren(), 0); // reaped once it ended
 }
 
 TEST(AppRunWaitHidden, ReturnsTheExitCodeOrTheStartError) {

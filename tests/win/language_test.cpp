@@ -6,9 +6,7 @@
 
 #include <cctype>
 #include <chrono>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -74,25 +72,6 @@ TEST(GetLanguage, ReadsTheLocaleVariablesInPrecedenceOrder) {
   }
 }
 
-// Children of this process that have ended but were never reaped.
-int zombieChildren() {
-  int zombies = 0;
-  std::unique_ptr<DIR, int (*)(DIR *)> proc(opendir("/proc"), closedir);
-  while (dirent *e = readdir(proc.get())) {
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    // pid (comm) state ppid ...; comm may hold blanks, so read after the last ')'.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    char state;
-    pid_t ppid;
-    if (rest >> state >> ppid && ppid == getpid() && state == 'Z')
-      ++zombies;
-  }
-  return zombies;
-}
-
 TEST(OpenWebsite, HandsTheAddressToXdgOpenAndLeavesNoZombie) {
   testing_support::TempDir dir;
   const auto record = dir / "record";
@@ -111,7 +90,7 @@ TEST(OpenWebsite, HandsTheAddressToXdgOpenAndLeavesNoZombie) {
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 
   int zombies = -1;
-  for (int i = 0; i < 500 && (zombies = zombieChildren()) != 0; ++i)
+  for (int i = 0; i < 500 && (zombies = testing_support::zombieChildren()) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(zombies, 0);
 }
@@ -121,7 +100,7 @@ TEST(OpenWebsite, MissingOpenerIsSilent) {
   EnvGuard path("PATH", empty.path().string());
   OpenWebsite("https://example.org/");
   OpenWebsite(nullptr);
-  EXPECT_EQ(zombieChildren(), 0);
+  EXPECT_EQ(testing_support::zombieChildren(), 0);
 }
 
 } // namespace

@@ -111,8 +111,9 @@ TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
   Win7TaskbarProgress progress(1000, window.id());
   for (unsigned long long v = 0; v <= 1000; ++v) {
     progress.SetProgressValue(v);
-    if (v < 1000) // the window shows the last value passed on, in percent
+    if (v < 1000) { // the window shows the last value passed on, in percent
       ASSERT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), static_cast<long>(v / 20 * 20 / 10)) << v;
+    }
   }
 
   for (int expected = 0; expected < 1000; expected += 20) {
