@@ -166,26 +166,32 @@ void convert(const std::string &picture, const std::string &mp3, const std::stri
 
 // ---- GUI thread
 
+// Asks for one file in a dialog that opens in the remembered folder
+// ini[slot], and remembers the chosen file's folder on disk at once. Empty
+// when the user cancelled, after telling them `cancelled`.
+std::string pickRemembering(const std::string &title, const char *filter, std::size_t slot,
+                            const std::string &cancelled) {
+  const std::string file = fileDialog(title, filter, ini[slot]);
+  if (file.empty()) {
+    fl_message("%s", cancelled.c_str());
+    return file;
+  }
+  ini[slot] = ExtractDirectory(file, true);
+  saveFolders(ini);
+  return file;
+}
+
 // The main button: asks for the picture and the MP3, remembering the folder
 // of each pick at once, and starts the conversion on a thread of its own.
 void btc(Fl_Widget *, void *) {
   try {
     std::setlocale(LC_ALL, "");
-    const std::string picture = fileDialog(inst3[lid], "Jpeg\t*.{jpg,jpeg}", ini[0]);
-    if (picture.empty()) {
-      fl_message("%s", inst4[lid].c_str());
+    const std::string picture = pickRemembering(inst3[lid], "Jpeg\t*.{jpg,jpeg}", 0, inst4[lid]);
+    if (picture.empty())
       return;
-    }
-    ini[0] = ExtractDirectory(picture, true);
-    saveFolders(ini);
-
-    const std::string mp3 = fileDialog(inst5[lid], "MP3 Files\t*.{mp3}", ini[1]);
-    if (mp3.empty()) {
-      fl_message("%s", inst6[lid].c_str());
+    const std::string mp3 = pickRemembering(inst5[lid], "MP3 Files\t*.{mp3}", 1, inst6[lid]);
+    if (mp3.empty())
       return;
-    }
-    ini[1] = ExtractDirectory(mp3, true);
-    saveFolders(ini);
 
     const std::string newfile = ChangeExtension(mp3, ".mp4");
     dbg("\n");
