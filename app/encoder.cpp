@@ -3,6 +3,7 @@
 #include "text/regular.h"
 #include "threads/threads.h"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -56,13 +57,12 @@ std::string fillTemplate(const std::string &tmpl, const Fills &fills) {
 
 } // namespace
 
-std::string temporaryPicture(const std::string &picture) { return picture + "temp.jpeg"; }
-
-EncoderCommands encoderCommands(const std::string &picture, const std::string &mp3, const std::string &video) {
-  const std::string temporary = escapeInQuotes(temporaryPicture(picture));
-  return {fillTemplate(kPictureTemplate, {{"$file.jpg", escapeInQuotes(picture)}, {"$fileconv.jpg", temporary}}),
+EncoderCommands encoderCommands(const std::string &picture, const std::string &temporary, const std::string &mp3,
+                                const std::string &video) {
+  const std::string scaled = escapeInQuotes(temporary);
+  return {fillTemplate(kPictureTemplate, {{"$file.jpg", escapeInQuotes(picture)}, {"$fileconv.jpg", scaled}}),
           fillTemplate(kVideoTemplate,
-                       {{"file.jpg", temporary}, {"file.mp3", escapeInQuotes(mp3)}, {"file_.mp4", escapeInQuotes(video)}})};
+                       {{"file.jpg", scaled}, {"file.mp3", escapeInQuotes(mp3)}, {"file_.mp4", escapeInQuotes(video)}})};
 }
 
 void ProgressReader::read(std::string chunk, std::string &duration, std::string &time) {
@@ -105,11 +105,26 @@ std::string lastLines(const std::string &report, int count) {
   return out;
 }
 
-bool videoMade(const std::string &video, std::filesystem::file_time_type since) {
+std::string withoutBanner(const std::string &report) {
+  auto isBanner = [](const std::string &line) {
+    return line.rfind("ffmpeg version ", 0) == 0 || line.rfind("  built with ", 0) == 0 ||
+           line.rfind("  configuration: ", 0) == 0 ||
+           (line.rfind("  lib", 0) == 0 && line.find(" / ") != std::string::npos);
+  };
+  std::string out;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    end = end == std::string::npos ? report.size() : end + 1;
+    std::string line = report.substr(start, end - start);
+    if (!isBanner(line))
+      out += line;
+    start = end;
+  }
+  return out;
+}
+
+bool videoMade(const std::string &video) {
   std::error_code ec;
-  auto size = std::filesystem::file_size(video, ec);
-  if (ec || size == 0)
-    return false;
-  auto written = std::filesystem::last_write_time(video, ec);
-  return !ec && written >= since;
+  return std::filesystem::is_regular_file(video, ec) && std::filesystem::file_size(video, ec) > 0 && !ec;
 }

@@ -1,22 +1,19 @@
 // What the converter asks of the encoder (ffmpeg) and reads back from it.
 #pragma once
 
-#include <filesystem>
 #include <string>
-
-/// The temporary picture of the first run: the picture's path with
-/// "temp.jpeg" appended, so it lies beside the picture.
-std::string temporaryPicture(const std::string &picture);
 
 struct EncoderCommands {
   std::string picture; ///< scales the picture into the temporary JPEG, 768 pixels high
   std::string video;   ///< makes the video from the temporary JPEG and the MP3's own audio
 };
 
-/// The two encoder command lines for making `video` from `picture` and `mp3`.
-/// Each path stays exactly one argument whatever it holds: it is escaped for
-/// the template's double quotes by the rules the command line is split with.
-EncoderCommands encoderCommands(const std::string &picture, const std::string &mp3, const std::string &video);
+/// The two encoder command lines for making `video` from `picture` and `mp3`,
+/// through the scaled picture `temporary`. Each path stays exactly one
+/// argument whatever it holds: it is escaped for the template's double
+/// quotes by the rules the command line is split with.
+EncoderCommands encoderCommands(const std::string &picture, const std::string &temporary, const std::string &mp3,
+                                const std::string &video);
 
 /// Reads the encoder's report of one run as it arrives, chunk by chunk.
 class ProgressReader {
@@ -37,5 +34,10 @@ private:
 /// lines, which end in a carriage return, count as lines.
 std::string lastLines(const std::string &report, int count);
 
-/// True when `video` exists, is not empty, and was written at or after `since`.
-bool videoMade(const std::string &video, std::filesystem::file_time_type since);
+/// The report without the encoder's banner (its version, build and library
+/// lines), which says nothing about what went wrong.
+std::string withoutBanner(const std::string &report);
+
+/// True when `video` is a file that is not empty: a second guard after the
+/// encoder's exit status.
+bool videoMade(const std::string &video);

@@ -1,7 +1,8 @@
 // Pixamp: turns a still picture and an MP3 into a video ready for upload.
 #include "pixamp.h"
 
-#include "encoder.h"
+#include "conversion.h"
+#include "messages.h"
 #include "settings.h"
 
 #include "files/filesystem.h"
@@ -20,9 +21,12 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include <chrono>
 #include <clocale>
-#include <cstdio>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,16 +54,6 @@ const std::vector<std::string> inst6{"You should pick a music... Canceled.",
 const std::vector<std::string> inst7{"Total Duration: ", "Duração total: "};
 const std::vector<std::string> inst8{"\nTotal converted: ", "\nTotal convertido: "};
 const std::vector<std::string> inst9{"Donate please", "Donativo por favor"};
-const std::vector<std::string> inst10{
-    "Pixamp needs ffmpeg to make the video, but ffmpeg could not be started.\n"
-    "Install it (on Debian or Ubuntu: sudo apt install ffmpeg) and try again.",
-    "O Pixamp precisa do ffmpeg para fazer o vídeo, mas o ffmpeg não pôde ser iniciado.\n"
-    "Instale-o (no Debian ou Ubuntu: sudo apt install ffmpeg) e tente de novo."};
-const std::vector<std::string> inst11{"The video could not be made. ffmpeg said:\n\n",
-                                      "Não foi possível fazer o vídeo. O ffmpeg disse:\n\n"};
-const std::vector<std::string> inst12{"Pixamp could not start the conversion: ",
-                                      "O Pixamp não pôde iniciar a conversão: "};
-
 Fl_Double_Window *window = nullptr;
 Fl_Button *bt = nullptr;
 Fl_Box *bt1 = nullptr;
@@ -71,10 +65,10 @@ std::vector<std::string> ini;
 // as long as the process: main() ends it without running destructors.
 std::unique_ptr<Win7TaskbarProgress> progress;
 
-// What the encoder reported so far in the current run: the MP3's length and
-// the position reached, hh:mm:ss. Worker thread only.
-std::string _duration;
-std::string _time;
+// The conversion under way, if any: closing the window stops it.
+std::mutex runMutex;
+std::condition_variable runEnded;
+std::shared_ptr<ChildStop> running;
 
 // ---- Conversion worker: runs on its own thread and changes the window
 // only through these helpers.
@@ -93,78 +87,83 @@ void showMessage(void *text) {
   fl_message("%s", owned->c_str());
 }
 
-// Shows `text` in a message box, from the GUI thread.
+// Shows `text` (ready for a label) in a message box, from the GUI thread.
 void tellUser(const std::string &text) { Fl::awake(showMessage, new std::string(text)); }
 
-void enterBusy() {
-  fromWorker([] {
-    bt->copy_label("A moment...");
-    bt->deactivate();
+// The taskbar is told outside FLTK's lock: it has a lock of its own, and
+// the window must not wait on the desktop.
+class WindowView final : public ConversionView {
+public:
+  void busy() override {
+    fromWorker([] {
+      bt->copy_label("A moment...");
+      bt->deactivate();
+    });
     progress->SetProgressStateINDETERMINATE();
-  });
-  _duration.clear();
-  _time.clear();
-}
-
-void leaveBusy() {
-  fromWorker([] {
+  }
+  void showProgress(const std::string &_duration, const std::string &_time) override {
+    const std::string text = inst7[lid] + _duration + inst8[lid] + _time;
+    fromWorker([&] { bt1->copy_label(text.c_str()); });
+  }
+  void idle() override {
     progress->SetProgressStateNORMAL();
-    bt->activate();
-    bt->copy_label(inst1[lid].c_str());
-    bt1->copy_label(inst2[lid].c_str());
-  });
-  _duration.clear();
-}
+    fromWorker([] {
+      bt->activate();
+      bt->copy_label(inst1[lid].c_str());
+      bt1->copy_label(inst2[lid].c_str());
+    });
+  }
+};
 
-void showProgress(ProgressReader &reader, std::string chunk) {
-  reader.read(std::move(chunk), _duration, _time);
-  const std::string text = inst7[lid] + _duration + inst8[lid] + _time;
-  fromWorker([&] { bt1->copy_label(text.c_str()); });
-}
-
-void makeVideo(const std::string &picture, const std::string &mp3, const std::string &newfile) {
-  const EncoderCommands cmd = encoderCommands(picture, mp3, newfile);
-  dbg("\n");
-  dbg("cmd");
-  dbg(": ");
-  dbg(cmd.video);
-  enterBusy();
-
-  const std::string temporary = temporaryPicture(picture);
-  const auto started = std::filesystem::file_time_type::clock::now();
-  bool videoRunEnded = false;
-  ProgressReader reader;
-  auto onVideoChunk = [&](std::string chunk) { showProgress(reader, std::move(chunk)); };
-  auto onVideoEnd = [&](std::string report) {
-    videoRunEnded = true;
-    leaveBusy();
-    std::remove(temporary.c_str());
-    if (videoMade(newfile, started))
-      ExplorerGoTo(newfile);
+void work(const Job &job, const std::shared_ptr<ChildStop> &stop) {
+  WindowView view;
+  const Outcome outcome = convert(job, view, stop.get());
+  if (!outcome.stopped) {
+    if (outcome.trouble == Trouble::Nothing)
+      ExplorerGoTo(job.video);
     else
-      tellUser(inst11[lid] + lastLines(report, 8));
-  };
-  // The second run follows the first whatever became of it: a picture the
-  // encoder could not read makes the second run fail and say why.
-  AppRunStdout(cmd.picture, nullptr, [&](std::string) { AppRunStdout(cmd.video, onVideoChunk, onVideoEnd); });
-  if (!videoRunEnded) { // the encoder could not be started at all
-    leaveBusy();
-    std::remove(temporary.c_str());
-    tellUser(inst10[lid]);
+      tellUser(failureMessage(lid, job, outcome));
   }
-}
-
-void convert(const std::string &picture, const std::string &mp3, const std::string &newfile) {
-  try {
-    makeVideo(picture, mp3, newfile);
-  } catch (const std::exception &e) {
-    leaveBusy();
-    std::remove(temporaryPicture(picture).c_str());
-    tellUser(inst11[lid] + e.what());
-  }
+  std::lock_guard<std::mutex> lock(runMutex);
+  running.reset();
+  runEnded.notify_all();
 }
 
 // ---- GUI thread
+
+// The button stays inactive from here to the end of the run, so a second
+// press cannot start a second conversion whatever the timing.
+void startConversion(const Job &job) {
+  bt->deactivate();
+  auto stop = std::make_shared<ChildStop>();
+  {
+    std::lock_guard<std::mutex> lock(runMutex);
+    running = stop;
+  }
+  try {
+    threadDetach([job, stop] { work(job, stop); });
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(runMutex);
+      running.reset();
+    }
+    bt->activate();
+    throw;
+  }
+}
+
+// Closing the window ends the program: a conversion under way is stopped,
+// and the worker is given a moment to remove its unfinished files.
+void stopConversion() {
+  std::unique_lock<std::mutex> lock(runMutex);
+  if (!running)
+    return;
+  running->stop();
+  Fl::unlock(); // the worker takes FLTK's lock on its way out
+  runEnded.wait_for(lock, std::chrono::seconds(10), [] { return !running; });
+  lock.unlock();
+  Fl::lock();
+}
 
 // Asks for one file in a dialog that opens in the remembered folder
 // ini[slot], and remembers the chosen file's folder on disk at once. Empty
@@ -181,11 +180,29 @@ std::string pickRemembering(const std::string &title, const char *filter, std::s
   return file;
 }
 
+bool sameFile(const std::string &a, const std::string &b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// Whether the user lets the new video take the place of `video`; true when
+// there is nothing there.
+bool mayReplace(const std::string &video) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(video, ec).type() == std::filesystem::file_type::not_found)
+    return true;
+  return fl_choice("%s", cancelAnswer(lid), replaceAnswer(lid), nullptr, replaceQuestion(lid, video).c_str()) == 1;
+}
+
 // The main button: asks for the picture and the MP3, remembering the folder
 // of each pick at once, and starts the conversion on a thread of its own.
 void btc(Fl_Widget *, void *) {
   try {
     std::setlocale(LC_ALL, "");
+    if (AppFindProgram("ffmpeg").empty()) {
+      fl_message("%s", encoderMissingMessage(lid).c_str());
+      return;
+    }
     const std::string picture = pickRemembering(inst3[lid], "Jpeg\t*.{jpg,jpeg}", 0, inst4[lid]);
     if (picture.empty())
       return;
@@ -198,9 +215,17 @@ void btc(Fl_Widget *, void *) {
     dbg("newfile");
     dbg(": ");
     dbg(newfile);
-    threadDetach([picture, mp3, newfile] { convert(picture, mp3, newfile); });
+    if (sameFile(newfile, picture) || sameFile(newfile, mp3)) {
+      fl_message("%s", sameFileMessage(lid).c_str());
+      return;
+    }
+    if (!mayReplace(newfile))
+      return;
+    startConversion({picture, mp3, newfile});
   } catch (const std::exception &e) {
-    fl_message("%s%s", inst12[lid].c_str(), e.what());
+    Outcome failed;
+    failed.details = e.what();
+    fl_message("%s", failureMessage(lid, {}, failed).c_str());
   }
 }
 
@@ -221,6 +246,7 @@ int runPixamp(int argc, char **argv) {
   int language = GetLanguage();
   lid = (language == kLangPortuguesePortugal || language == kLangPortugueseBrazil) ? 1 : 0;
 
+  localizeStockButtons(lid);
   Fl::scheme("gtk+");
 
   window = new Fl_Double_Window(0, 0, 270, 150, " Pixamp 0.9");
@@ -241,5 +267,7 @@ int runPixamp(int argc, char **argv) {
   bt->callback(btc);
   btd->callback(donate);
 
-  return Fl::run();
+  int result = Fl::run();
+  stopConversion();
+  return result;
 }

@@ -86,41 +86,4 @@ std::string quoteArgument(const std::string &argument) {
   return '"' + escapeInQuotes(argument) + '"';
 }
 
-namespace detail {
-
-bool isCommandText(const std::string &command) {
-  const auto *p = reinterpret_cast<const unsigned char *>(command.data());
-  const auto *end = p + command.size();
-  while (p < end) {
-    unsigned char c = *p++;
-    if (c == 0)
-      return false;
-    if (c < 0x80)
-      continue;
-    int more;
-    unsigned min, code;
-    if ((c & 0xE0) == 0xC0) {
-      more = 1, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2, min = 0x800, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3, min = 0x10000, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p < more)
-      return false;
-    for (int k = 0; k < more; ++k, ++p) {
-      if ((*p & 0xC0) != 0x80)
-        return false;
-      code = (code << 6) | (*p & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-  }
-  return true;
-}
-
-} // namespace detail
-
 } // namespace pixlib

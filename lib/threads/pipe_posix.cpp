@@ -23,12 +23,8 @@ void processPipe::run() {
 }
 
 void processPipe::CreateChildProcess() {
-  std::string line = command.c_str();
-  if (!detail::isCommandText(line)) {
-    errno = EILSEQ;
-    ErrorExit("CreateProcess");
-  }
-  std::vector<std::string> argv = splitCommandLine(line);
+  // The system reads a command line up to its first zero byte.
+  std::vector<std::string> argv = splitCommandLine(command.c_str());
   int error = ENOENT;
   pid_t pid = argv.empty() ? -1 : detail::spawnInSession(detail::findProgram(argv[0], true), argv, stdoutWr, error);
   if (pid < 0) {

@@ -6,6 +6,7 @@
 #include "threads/spawn.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,37 +30,135 @@ struct ChildOutput {
   }
 };
 
-} // namespace
-
-void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
-                  std::function<void(std::string)> onEnd) {
-  if (!detail::isCommandText(command))
-    return;
-  std::vector<std::string> argv = splitCommandLine(command);
-  if (argv.empty())
-    return;
+// Starts `command` with its output on a new pipe whose read end goes to
+// `readFd`. Returns the child's id, or -1 with the reason in `error`.
+pid_t startCaptured(const std::string &command, int &readFd, int &error) {
+  std::vector<std::string> argv;
+  if (command.find('\0') == std::string::npos)
+    argv = splitCommandLine(command);
+  if (argv.empty()) {
+    error = EINVAL;
+    return -1;
+  }
   std::string file = detail::findProgram(argv[0], true);
-  if (file.empty())
-    return;
-
+  if (file.empty()) {
+    error = ENOENT;
+    return -1;
+  }
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
-    return;
-  int error = 0;
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = errno;
+    return -1;
+  }
   pid_t pid = detail::spawnInSession(file, argv, fds[1], error);
   // From here only the child, and whatever it passes the pipe on to, holds
   // the write end, so the read loop ends when the last of them has closed it.
   ::close(fds[1]);
+  if (pid < 0)
+    ::close(fds[0]);
+  else
+    readFd = fds[0];
+  return pid;
+}
+
+// Waits until `pid` has ended without reaping it, so that its id cannot be
+// reused while a ChildStop may still signal it.
+void waitUnreaped(pid_t pid) {
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+ChildStatus reap(pid_t pid) {
+  ChildStatus result;
+  int status;
+  pid_t done;
+  while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (done != pid)
+    return result; // reaped by someone else: nothing can be said of how it ended
+  if (WIFEXITED(status))
+    result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
+  return result;
+}
+
+} // namespace
+
+void ChildStop::stop() {
+  boost::mutex::scoped_lock lock(mutex_);
+  stopped_ = true;
+  if (running_ > 0)
+    ::kill(-static_cast<pid_t>(running_), SIGTERM); // its session's group: the child and what it started
+}
+
+bool ChildStop::stopped() {
+  boost::mutex::scoped_lock lock(mutex_);
+  return stopped_;
+}
+
+void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
+                  std::function<void(std::string)> onEnd) {
+  int readFd = -1, error = 0;
+  pid_t pid = startCaptured(command, readFd, error);
+  if (pid < 0)
+    return;
   std::string whole;
   {
-    ChildOutput output{fds[0], pid};
-    if (pid < 0)
-      return;
+    ChildOutput output{readFd, pid};
     whole = detail::readChunks(output.fd, onChunk);
   }
   if (onEnd)
     onEnd(std::move(whole)); // nothing here needs it any more
 }
+
+ChildStatus AppRunStdoutStatus(std::string command, std::function<void(std::string)> onChunk,
+                               std::function<void(std::string)> onEnd, ChildStop *stop) {
+  ChildStatus result;
+  int readFd = -1;
+  pid_t pid;
+  {
+    // Started and registered in one step, so that a stop either comes
+    // before the start and prevents it, or finds the child to signal.
+    boost::unique_lock<boost::mutex> lock;
+    if (stop) {
+      lock = boost::unique_lock<boost::mutex>(stop->mutex_);
+      if (stop->stopped_) {
+        result.startError = ECANCELED;
+        return result;
+      }
+    }
+    pid = startCaptured(command, readFd, result.startError);
+    if (pid < 0)
+      return result;
+    if (stop)
+      stop->running_ = pid;
+  }
+  auto forget = [&] {
+    if (stop) {
+      boost::mutex::scoped_lock lock(stop->mutex_);
+      stop->running_ = 0;
+    }
+  };
+  std::string whole;
+  try {
+    whole = detail::readChunks(readFd, onChunk);
+  } catch (...) {
+    forget();
+    ChildOutput output{readFd, pid};
+    throw;
+  }
+  ::close(readFd);
+  waitUnreaped(pid);
+  forget();
+  result = reap(pid);
+  if (onEnd)
+    onEnd(std::move(whole));
+  return result;
+}
+
+std::string AppFindProgram(const std::string &program) { return detail::findProgram(program, true); }
 
 int AppRunWaitHidden(std::string command) {
   // The system reads a command line up to its first zero byte.

@@ -45,14 +45,52 @@ std::string escapeInQuotes(const std::string &argument);
 /// whatever inherited it), `onEnd` gets all of it once. Either callback may
 /// be empty; both run on the calling thread; their exceptions pass through.
 /// The program (first word) is looked for in the executable's folder, then
-/// in PATH; a name holding a slash is taken as it is. Nothing is started and
-/// neither callback runs when the command is not valid UTF-8, holds a zero
-/// byte, is blank, names no program that can be run, or the pipe cannot be
-/// made. The child itself is not waited for: once its output has ended it is
-/// reaped here if it is exiting (within a few milliseconds), otherwise in the
-/// background, so it never lingers as a zombie.
+/// in PATH; a name holding a slash is taken as it is. The command's bytes
+/// reach the system unchanged (file names are bytes here, not always UTF-8).
+/// Nothing is started and neither callback runs when the command holds a
+/// zero byte, is blank, names no program that can be run, or the pipe cannot
+/// be made. The child itself is not waited for: once its output has ended it
+/// is reaped here if it is exiting (within a few milliseconds), otherwise in
+/// the background, so it never lingers as a zombie.
 void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
                   std::function<void(std::string)> onEnd);
+
+/// How a child run by AppRunStdoutStatus ended.
+struct ChildStatus {
+  int startError = 0; ///< why nothing was started (an errno value), or 0
+  int exitCode = -1;  ///< the code it exited with; -1 when a signal ended it or it never ran
+  int signal = 0;     ///< the signal that ended it, or 0
+  bool started() const { return startError == 0; }
+  bool succeeded() const { return started() && exitCode == 0; }
+};
+
+/// Lets one thread stop the children that another runs through
+/// AppRunStdoutStatus: once stop() is called, the running child and its
+/// process group get SIGTERM, and no later child is started.
+class ChildStop {
+public:
+  void stop();
+  bool stopped();
+
+private:
+  friend ChildStatus AppRunStdoutStatus(std::string, std::function<void(std::string)>,
+                                        std::function<void(std::string)>, ChildStop *);
+  boost::mutex mutex_;
+  long running_ = 0; // process id of the child being run, 0 when none
+  bool stopped_ = false;
+};
+
+/// AppRunStdout that also waits for the child to end, and tells how it
+/// ended: the exit status is the truth about the child's work. `onEnd` runs
+/// after the wait. When nothing could be started the result says why
+/// (EINVAL for a zero byte or a blank command, ENOENT for a missing program,
+/// ECANCELED when `stop` was already used) and no callback runs.
+ChildStatus AppRunStdoutStatus(std::string command, std::function<void(std::string)> onChunk,
+                               std::function<void(std::string)> onEnd, ChildStop *stop = nullptr);
+
+/// The file that a command starting with `program` runs, searched as
+/// AppRunStdout searches; empty when there is none.
+std::string AppFindProgram(const std::string &program);
 
 /// Runs `command` hidden (standard streams on the null device, own session)
 /// and waits for it. Returns its exit code, 128 + the signal number when a
@@ -86,8 +124,8 @@ struct processPipe {
   /// Makes the output pipe, starts the child, and reads to the end: onChunk
   /// per chunk, then onEnd with everything. Returns after onEnd.
   void run();
-  /// Starts the child on the pipe run made; a failed start (or a command
-  /// that is not UTF-8) ends the process through ErrorExit("CreateProcess").
+  /// Starts the child on the pipe run made; a failed start ends the process
+  /// through ErrorExit("CreateProcess").
   void CreateChildProcess();
   /// The read loop of run and the two callbacks.
   void ReadFromPipe();
@@ -147,11 +185,6 @@ void beep();
 void soundbeep(int frequency, int duration);
 
 namespace detail {
-/// Whether `command` can be handed to the system as a command line: valid
-/// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) with
-/// no zero byte.
-bool isCommandText(const std::string &command);
-
 /// Plays one tone on the sound device and returns when it has ended; without
 /// a usable device it waits the tone's length instead.
 void playTone(int frequency, int milliseconds);

@@ -37,6 +37,7 @@ void Win7TaskbarProgress::acquire() {
 }
 
 bool Win7TaskbarProgress::Init() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (shell_)
     return true;
   if (failed_)
@@ -46,6 +47,7 @@ bool Win7TaskbarProgress::Init() {
 }
 
 void Win7TaskbarProgress::SetProgressValue(unsigned long long completed, unsigned long long total) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (shell_)
     shell_->setValue(window_, completed, total);
 }
@@ -60,6 +62,7 @@ void Win7TaskbarProgress::SetProgressValue(unsigned long long value) {
 }
 
 void Win7TaskbarProgress::SetProgressState(int flags) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (shell_)
     shell_->setState(window_, flags);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace pixlib {
 
@@ -35,8 +36,8 @@ class TaskbarShell;
 /// pulse shows the real thing. No progress hides the bar in both.
 ///
 /// The object keeps one session-bus connection and one X connection of its
-/// own for its life. Calls from several threads must be serialised by the
-/// caller (the converter holds FLTK's lock).
+/// own for its life, and may be used from several threads at once. Its calls
+/// send without waiting for an answer from the bus or the X server.
 class Win7TaskbarProgress {
 public:
   /// Single-state object for `hwnd`; a null window means the terminal window
@@ -72,6 +73,7 @@ public:
 private:
   void acquire();
 
+  std::mutex mutex_; // one call at a time on the two connections
   std::unique_ptr<detail::TaskbarShell> shell_;
   bool failed_ = false;
   NativeWindow window_;

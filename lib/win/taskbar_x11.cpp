@@ -109,8 +109,10 @@ private:
     bool visible = state_ != TBPF_NOPROGRESS;
     bool pulse = state_ == TBPF_INDETERMINATE;
     double amount = pulse ? 0.0 : fraction();
-    signalLauncher(window, visible, amount, state_ == TBPF_ERROR);
+    // The window first: whoever hears the signal finds the window already
+    // changed.
     setWindowProperties(window, visible && !pulse, pulse, amount);
+    signalLauncher(window, visible, amount, state_ == TBPF_ERROR);
   }
 
   void signalLauncher(NativeWindow window, bool visible, double amount, bool urgent) {
@@ -152,7 +154,8 @@ private:
     } else {
       XDeleteProperty(display_, window, pulseAtom_);
     }
-    XSync(display_, False); // in place when the call returns, for whoever looks next
+    // Sent, not waited for: the caller may be a worker the window waits on.
+    XFlush(display_);
   }
 
   // Docks match a window to its desktop entry by WM_CLASS, so the entry the

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(EncoderCommands, FillTheTemplatesInOrder) {
-  EncoderCommands cmd = encoderCommands(R"(C:\Photos\sun.jpg)", R"(D:\Songs\tune.mp3)", R"(D:\Songs\tune.mp4)");
+  EncoderCommands cmd = encoderCommands(R"(C:\Photos\sun.jpg)", R"(C:\Photos\sun.jpgtemp.jpeg)", R"(D:\Songs\tune.mp3)",
+                                        R"(D:\Songs\tune.mp4)");
   EXPECT_EQ(cmd.picture, R"(ffmpeg -y -i "C:\Photos\sun.jpg" -pix_fmt yuvj420p  -qscale: 1 -vf scale=-1:768 )"
                          R"("C:\Photos\sun.jpgtemp.jpeg")");
   EXPECT_EQ(cmd.video, R"(ffmpeg -y -r 2 -loop 1 -f image2    -i "C:\Photos\sun.jpgtemp.jpeg" -i "D:\Songs\tune.mp3" )"
@@ -35,7 +36,7 @@ TEST(EncoderCommands, EveryPathStaysOneArgument) {
   };
   for (const std::string &path : paths) {
     SCOPED_TRACE(path);
-    EncoderCommands cmd = encoderCommands(path, path + ".mp3", path + ".mp4");
+    EncoderCommands cmd = encoderCommands(path, path + "temp.jpeg", path + ".mp3", path + ".mp4");
     const std::vector<std::string> picture = pixlib::splitCommandLine(cmd.picture);
     ASSERT_EQ(picture.size(), 11u);
     EXPECT_EQ(picture[3], path);
@@ -101,21 +102,31 @@ TEST(LastLines, TakesTheLastLinesWithText) {
   EXPECT_EQ(lastLines("", 5), "");
 }
 
-TEST(VideoMade, NeedsAFreshNonEmptyFile) {
+TEST(VideoMade, NeedsANonEmptyFile) {
   testing_support::TempDir dir;
   const fs::path video = dir / "v.mp4";
-  const auto before = fs::file_time_type::clock::now();
-  EXPECT_FALSE(videoMade(video.string(), before)) << "missing";
+  EXPECT_FALSE(videoMade(video.string())) << "missing";
   testing_support::writeFile(video, "");
-  EXPECT_FALSE(videoMade(video.string(), before)) << "empty";
+  EXPECT_FALSE(videoMade(video.string())) << "empty";
   testing_support::writeFile(video, "data");
-  EXPECT_TRUE(videoMade(video.string(), before));
-  fs::last_write_time(video, before - std::chrono::hours(1));
-  EXPECT_FALSE(videoMade(video.string(), before)) << "left from an earlier run";
+  EXPECT_TRUE(videoMade(video.string()));
+  EXPECT_FALSE(videoMade(dir.path().string())) << "a folder";
 }
 
-TEST(TemporaryPicture, LiesBesideThePicture) {
-  EXPECT_EQ(temporaryPicture("/p/sun.jpg"), "/p/sun.jpgtemp.jpeg");
+TEST(WithoutBanner, KeepsOnlyWhatTheRunSaid) {
+  const std::string report =
+      "ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\n"
+      "  built with gcc 12 (Debian 12.2.0-14+deb12u1)\n"
+      "  configuration: --prefix=/usr --enable-gpl\n"
+      "  libavutil      57. 28.100 / 57. 28.100\n"
+      "  libswresample   4.  7.100 /  4.  7.100\n"
+      "[image2 @ 0x55] Could find no file\n"
+      "  libx264 settings stay: they are not version lines\n"
+      "a.jpg: No such file or directory\n";
+  EXPECT_EQ(withoutBanner(report), "[image2 @ 0x55] Could find no file\n"
+                                   "  libx264 settings stay: they are not version lines\n"
+                                   "a.jpg: No such file or directory\n");
+  EXPECT_EQ(withoutBanner("no line end"), "no line end");
 }
 
 } // namespace

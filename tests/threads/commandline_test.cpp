@@ -55,28 +55,4 @@ TEST(QuoteArgument, SplitsBackToTheSameArgument) {
   EXPECT_EQ(quoteArgument("/no/blanks.mp4"), "/no/blanks.mp4");
 }
 
-TEST(IsCommandText, AcceptsOnlyUtf8WithoutZeroBytes) {
-  const struct {
-    std::string text;
-    bool ok;
-  } cases[] = {
-      {"", true},
-      {"ffmpeg -i a.mp3", true},
-      {"ção \xe6\x97\xa5 \xf0\x9f\x8e\xb5", true},
-      {"\xef\xbf\xbf \xf4\x8f\xbf\xbf", true},
-      {std::string("a\0b", 3), false},
-      {"\xff", false},
-      {"\x80", false},
-      {"\xc3", false},            // cut short
-      {"\xc3(", false},           // bad continuation
-      {"\xc0\xaf", false},        // overlong
-      {"\xe0\x80\xaf", false},    // overlong
-      {"\xed\xa0\x80", false},    // surrogate
-      {"\xf4\x90\x80\x80", false}, // past U+10FFFF
-      {"\xf8\x88\x80\x80\x80", false},
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(detail::isCommandText(c.text), c.ok) << testing::PrintToString(c.text);
-}
-
 } // namespace

@@ -125,8 +125,6 @@ TEST(AppRunStdout, CommandsThatStartNothingCallNothing) {
       "",
       "   \t ",
       (dir / "").string(), // a folder is not a program
-      child::command("touch", quoteArgument(marker) + " \xff"),            // not UTF-8
-      child::command("touch", quoteArgument(marker) + " \xc0\xaf"),        // overlong slash
       child::command("touch", quoteArgument(marker) + std::string(" a\0b", 4)), // zero byte
   };
   for (const std::string &command : cases) {
@@ -135,6 +133,106 @@ TEST(AppRunStdout, CommandsThatStartNothingCallNothing) {
     EXPECT_EQ(calls, 0) << command;
   }
   EXPECT_FALSE(fs::exists(marker));
+}
+
+// File names are bytes: whatever is not UTF-8 reaches the child as it is.
+TEST(AppRunStdout, PassesBytesThatAreNotUtf8Unchanged) {
+  const std::string words[] = {"caf\xe9.jpg", "\xff\xfe", "\xc0\xaf", "\xed\xa0\x80 and blanks"};
+  std::string args;
+  for (const std::string &w : words)
+    args += " " + quoteArgument(w);
+  Captured run = runStdout(child::command("args", args));
+  ASSERT_EQ(run.ends.size(), 1u);
+  EXPECT_EQ(receivedArgs(run.ends[0]), std::vector<std::string>(std::begin(words), std::end(words)));
+}
+
+TEST(AppRunStdoutStatus, TellsHowTheChildEnded) {
+  const struct {
+    std::string command;
+    int exitCode, signal;
+  } cases[] = {
+      {child::command("exit", "0"), 0, 0},
+      {child::command("exit", "3"), 3, 0},
+      {child::command("exit", "255"), 255, 0},
+      {"sh -c \"kill -KILL $$\"", -1, SIGKILL},
+      {"sh -c \"kill -XFSZ $$\"", -1, SIGXFSZ},
+  };
+  for (const auto &c : cases) {
+    ChildStatus status = AppRunStdoutStatus(c.command, {}, {});
+    EXPECT_TRUE(status.started()) << c.command;
+    EXPECT_EQ(status.exitCode, c.exitCode) << c.command;
+    EXPECT_EQ(status.signal, c.signal) << c.command;
+    EXPECT_EQ(status.succeeded(), c.exitCode == 0) << c.command;
+  }
+  EXPECT_EQ(testing_support::zombieChildren(), 0);
+}
+
+TEST(AppRunStdoutStatus, SaysWhyNothingStartedAndCallsNothing) {
+  const struct {
+    std::string command;
+    int error;
+  } cases[] = {
+      {"pixamp-no-such-program", ENOENT},
+      {"", EINVAL},
+      {" \t", EINVAL},
+      {std::string("sh -c \"touch x\"\0", 16), EINVAL},
+  };
+  for (const auto &c : cases) {
+    int calls = 0;
+    ChildStatus status = AppRunStdoutStatus(c.command, [&](std::string) { ++calls; }, [&](std::string) { ++calls; });
+    EXPECT_EQ(status.startError, c.error) << testing::PrintToString(c.command);
+    EXPECT_FALSE(status.succeeded());
+    EXPECT_EQ(calls, 0);
+  }
+}
+
+TEST(AppRunStdoutStatus, HandsOnTheOutputLikeAppRunStdout) {
+  std::string chunks, end;
+  ChildStatus status = AppRunStdoutStatus(
+      child::command("zeros"), [&](std::string c) { chunks += c; }, [&](std::string all) { end = all; });
+  EXPECT_TRUE(status.succeeded());
+  EXPECT_EQ(end, std::string("x\0y\0\0z\0err", 10));
+  EXPECT_EQ(chunks, end);
+}
+
+TEST(AppRunStdoutStatus, WaitsForAChildThatOutlivesItsOutput) {
+  testing_support::TempDir dir;
+  const fs::path marker = dir / "marker";
+  ChildStatus status = AppRunStdoutStatus(child::command("linger", quoteArgument(marker.string())), {}, {});
+  EXPECT_TRUE(status.succeeded());
+  EXPECT_EQ(testing_support::readFile(marker), "ran") << "returned before the child had ended";
+}
+
+TEST(ChildStop, EndsTheRunningChildAndPreventsTheNext) {
+  ChildStop stop;
+  std::promise<void> running;
+  std::thread stopper([&] {
+    running.get_future().wait();
+    stop.stop();
+  });
+  bool told = false;
+  const auto started = std::chrono::steady_clock::now();
+  ChildStatus status = AppRunStdoutStatus("sh -c \"echo on; exec sleep 30\"", [&](std::string) {
+    if (!told)
+      running.set_value();
+    told = true;
+  }, {}, &stop);
+  stopper.join();
+  EXPECT_EQ(status.signal, SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_TRUE(stop.stopped());
+
+  int calls = 0;
+  ChildStatus next = AppRunStdoutStatus(child::command("exit", "0"), [&](std::string) { ++calls; }, {}, &stop);
+  EXPECT_EQ(next.startError, ECANCELED);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(AppFindProgram, FindsWhatACommandWouldRun) {
+  std::string shell = testing_support::commandOutput("command -v sh");
+  EXPECT_EQ(AppFindProgram("sh") + "\n", shell);
+  EXPECT_EQ(AppFindProgram("pixamp-no-such-program"), "");
+  EXPECT_EQ(AppFindProgram(""), "");
 }
 
 TEST(AppRunStdout, CallbackExceptionPassesOutUnchanged) {
