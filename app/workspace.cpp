@@ -95,7 +95,9 @@ int Workspace::finish() {
 bool Workspace::discardVideo() {
   if (unfinished_.empty())
     return false;
+  struct stat st;
+  bool begun = ::stat(unfinished_.c_str(), &st) == 0 && st.st_size > 0;
   bool removed = ::unlink(unfinished_.c_str()) == 0;
   unfinished_.clear();
-  return removed;
+  return begun && removed;
 }

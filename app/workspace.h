@@ -34,7 +34,7 @@ public:
   /// Moves the finished video to its name, replacing a file already there.
   /// Returns 0, or the errno value of the failure.
   int finish();
-  /// Removes the unfinished video; true when there was one to remove.
+  /// Removes the unfinished video; true when the encoder had begun writing it.
   bool discardVideo();
 
 private:

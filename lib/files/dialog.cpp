@@ -13,7 +13,7 @@ std::string fileDialog(std::string title, std::string filter, std::string folder
   if (chooser.show() != 0)
     return {};
   const char *name = chooser.filename();
-  return name ? name : "";
+  return name ? detail::chosenFile(name) : "";
 }
 
 } // namespace pixlib

@@ -50,9 +50,9 @@ bool ExplorerGoTo(const std::string &path);
 
 /// Shows the native file chooser for one existing file, with `title`, the
 /// FLTK `filter` ("Description\t*.{jpg,jpeg}", several separated by line
-/// feeds) and the start `folder`. Returns the chosen file's full path
-/// (UTF-8), or an empty string on cancel or when the chooser fails. Call it
-/// from the thread that runs FLTK.
+/// feeds) and the start `folder`. Returns the chosen file's full path as the
+/// system names it (bytes that need not be UTF-8), or an empty string on
+/// cancel or when the chooser fails. Call it from the thread that runs FLTK.
 std::string fileDialog(std::string title, std::string filter, std::string folder);
 
 /// The full path of the running executable; empty if the system cannot tell.
@@ -73,6 +73,12 @@ namespace detail {
 std::string extractDirectory(const std::string &path, bool include, char sep);
 std::string extractFilename(const std::string &path, char sep);
 std::string changeExtension(const std::string &path, const std::string &extension, char sep);
+
+/// The file a chooser's answer `chosen` stands for: `chosen` itself, unless
+/// no such file exists and the chooser has shown a name that is not UTF-8
+/// in its display form; then the one file of that folder whose name it
+/// shows.
+std::string chosenFile(const std::string &chosen);
 
 /// The file:// URI of an absolute path, every byte outside the unreserved
 /// characters and "/" percent-encoded.

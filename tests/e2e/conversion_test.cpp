@@ -22,7 +22,10 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -77,6 +80,21 @@ void click(const std::string &window, int x, int y) {
   succeeds(kXdotool + " mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+// Clicks the button labelled `label` in any of the program's windows (a
+// message box's answer), at its place on the screen; false when none shows.
+bool clickButton(const std::string &label) {
+  int x = -1, y = -1;
+  Fl::lock();
+  for (Fl_Window *w = Fl::first_window(); w && x < 0; w = Fl::next_window(w))
+    for (int i = 0; i < w->children(); ++i)
+      if (Fl_Widget *b = w->child(i); b->label() && label == b->label() && b->visible()) {
+        x = w->x() + b->x() + b->w() / 2;
+        y = w->y() + b->y() + b->h() / 2;
+      }
+  Fl::unlock();
+  return x >= 0 && succeeds(kXdotool + " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
 // Focuses the dialog and presses Escape there; GTK ignores keys sent to a
 // window that does not have the focus.
 void cancelDialog(const std::string &dialog) {
@@ -99,6 +117,27 @@ bool pickFile(const std::string &title, const fs::path &file) {
   succeeds(kXdotool + " key --clearmodifiers ctrl+l");
   std::this_thread::sleep_for(200ms);
   succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
+  std::this_thread::sleep_for(300ms);
+  succeeds(kXdotool + " key Return");
+  if (waitFor([&] { return findWindow(title).empty(); }, 10s))
+    return true;
+  cancelDialog(dialog);
+  return false;
+}
+
+// Picks the only file of the folder the dialog titled `title` opens in,
+// with the keyboard: for a name that is not UTF-8, which cannot be typed.
+// GTK's chooser takes the first of its list; FLTK's own completes the name
+// from its `first` letter.
+bool pickOnlyFile(const std::string &title, char first) {
+  std::string dialog = waitWindow(title);
+  if (dialog.empty())
+    return false;
+  std::this_thread::sleep_for(800ms); // the folder is listed a moment after the dialog shows
+  succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
+  succeeds(kXdotool + " windowfocus --sync " + dialog);
+  bool fltk = commandOutput("xprop -id " + dialog + " WM_CLASS").find("\"FLTK\"") != std::string::npos;
+  succeeds(kXdotool + (fltk ? std::string(" type ") + first : std::string(" key Home")));
   std::this_thread::sleep_for(300ms);
   succeeds(kXdotool + " key Return");
   if (waitFor([&] { return findWindow(title).empty(); }, 10s))
@@ -175,6 +214,52 @@ private:
   std::thread thread_;
 };
 
+// The text a label shows: "@@" is one "@". A lone "@" starts a symbol and
+// hides the rest, so it is kept as a mark the tests look for.
+std::string shownText(const std::string &label) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '@' && (i + 1 == label.size() || label[i + 1] != '@')) {
+      out += "<cut by a lone @>";
+      continue;
+    }
+    if (label[i] == '@')
+      ++i;
+    out += label[i];
+  }
+  return out;
+}
+
+// A small file system mounted on a folder for one test (needs root).
+class Mount {
+public:
+  Mount(const fs::path &where, const std::string &options) : where_(where) {
+    fs::create_directories(where);
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~Mount() {
+    if (mounted_)
+      ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool makeReadOnly() {
+    return ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+private:
+  fs::path where_;
+  bool mounted_;
+};
+
+// The files in `folder`, hidden ones too.
+std::vector<std::string> filesIn(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void closeEveryWindow(void *) {
   while (Fl_Window *w = Fl::first_window())
     w->hide();
@@ -209,7 +294,8 @@ std::map<std::string, std::string> streamOf(const fs::path &file, const std::str
 
 struct Language {
   const char *locale;
-  std::string idle, idleText, pictureDialog, mp3Dialog, durationPrefix, positionPrefix, cannotStart, notMade;
+  std::string idle, idleText, pictureDialog, mp3Dialog, durationPrefix, positionPrefix;
+  std::string encoderMissing, pictureUnreadable, mp3Unreadable, diskFull, unfinishedDeleted, cancel, replace, close;
 };
 
 void PrintTo(const Language &language, std::ostream *os) { *os << language.locale; }
@@ -225,8 +311,14 @@ const Language kEnglish{"en_US.UTF-8",
                         "Pick a mp3 to the video",
                         "Total Duration: ",
                         "\nTotal converted: ",
-                        "ffmpeg could not be started",
-                        "The video could not be made"};
+                        "Pixamp needs ffmpeg to make the video, and ffmpeg is not installed.",
+                        "The picture \u201c%1\u201d could not be read.",
+                        "The MP3 \u201c%1\u201d could not be read.",
+                        "There is no space left on the device that holds \u201c%1\u201d.",
+                        " The unfinished video was deleted.",
+                        "Cancel",
+                        "Replace",
+                        "Close"};
 const Language kPortuguese{"pt_BR.UTF-8",
                            "Converter MP3 para youtube Video",
                            "Converta fotos em video para o youtube\n de forma simples e eficaz",
@@ -234,8 +326,14 @@ const Language kPortuguese{"pt_BR.UTF-8",
                            "Escolha um mp3 para o video",
                            "Duração total: ",
                            "\nTotal convertido: ",
-                           "o ffmpeg não pôde ser iniciado",
-                           "Não foi possível fazer o vídeo"};
+                           "O Pixamp precisa do ffmpeg para fazer o v\u00eddeo, e o ffmpeg n\u00e3o est\u00e1 instalado.",
+                           "N\u00e3o foi poss\u00edvel ler a imagem \u201c%1\u201d.",
+                           "N\u00e3o foi poss\u00edvel ler o MP3 \u201c%1\u201d.",
+                           "N\u00e3o h\u00e1 espa\u00e7o livre no dispositivo de \u201c%1\u201d.",
+                           " O v\u00eddeo incompleto foi apagado.",
+                           "Cancelar",
+                           "Substituir",
+                           "Fechar"};
 
 // One converter session: its start-up runs on this thread, the person on
 // another; `act` is what the person does once the window is up.
@@ -246,6 +344,7 @@ protected:
       GTEST_SKIP() << "needs an X display and a session bus (scripts/with-display)";
     ASSERT_TRUE(succeeds("ffmpeg -version")) << "ffmpeg must be installed (scripts/install-deps)";
     fs::create_directories(home / ".local" / "share");
+    fs::create_directories(runtime);
     fs::create_directories(pictures);
     fs::create_directories(music);
     // The settings file of this program lies beside it; start from none.
@@ -254,7 +353,11 @@ protected:
   void TearDown() override { fs::remove(settingsFile); }
 
   void makeMedia(int seconds) {
-    ASSERT_TRUE(succeeds("ffmpeg -y -f lavfi -i color=c=orange:s=800x600 -frames:v 1 " + shellQuote(picture.string())));
+    // Made under a plain name: the encoder would read a "%d" in the real one as a pattern.
+    const fs::path plain = dir / "picture.jpg";
+    ASSERT_TRUE(succeeds("ffmpeg -y -f lavfi -i color=c=orange:s=800x600 -frames:v 1 " + shellQuote(plain.string())));
+    fs::copy_file(plain, picture, fs::copy_options::overwrite_existing);
+    fs::remove(plain);
     ASSERT_TRUE(succeeds("ffmpeg -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
                          " -ar 44100 -c:a libmp3lame -b:a 64k " + shellQuote(mp3.string())));
   }
@@ -262,7 +365,8 @@ protected:
   // Runs the converter until the person's `act` returns, then closes it.
   void session(const std::function<void()> &act) {
     EnvGuard lang("LANG", GetParam().locale), all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
-        homeVar("HOME", home.string()), config("XDG_CONFIG_HOME", std::nullopt);
+        homeVar("HOME", home.string()), config("XDG_CONFIG_HOME", std::nullopt),
+        workFiles("XDG_RUNTIME_DIR", runtime.string());
     std::atomic<bool> ended{false};
     std::thread person([&] {
       act();
@@ -295,6 +399,16 @@ protected:
     ASSERT_TRUE(pickFile(GetParam().mp3Dialog, mp3));
   }
 
+  // What the message boxes show now.
+  std::string shownMessages() { return shownText(watcher->messages()); }
+
+  // Waits until a message box shows `expected`; returns what they showed.
+  std::string waitMessage(const std::string &expected, std::chrono::seconds limit) {
+    std::string shown;
+    waitFor([&] { return (shown = shownMessages()).find(expected) != std::string::npos; }, limit);
+    return shown;
+  }
+
   // Presses the button, picks the files and waits until a message box says
   // `expected`; returns what the message boxes said.
   std::string messageAfterPicking(const std::string &expected, std::chrono::seconds limit) {
@@ -302,9 +416,18 @@ protected:
     session([&] {
       watcher.emplace();
       pressAndPick();
-      waitFor([&] { return (shown = watcher->messages()).find(expected) != std::string::npos; }, limit);
+      shown = waitMessage(expected, limit);
     });
     return shown;
+  }
+
+  std::string named(std::string text, const std::string &name) { return text.replace(text.find("%1"), 2, name); }
+
+  // Nothing of the program's own is left in the runtime folder, and nothing
+  // was written beside the picture.
+  void expectNoWorkFilesLeft(const fs::path &pictureFolder, const std::vector<std::string> &pictureFolderFiles) {
+    EXPECT_EQ(filesIn(runtime), std::vector<std::string>{});
+    EXPECT_EQ(filesIn(pictureFolder), pictureFolderFiles);
   }
 
   bool idleAgain(Watcher &watcher) {
@@ -319,7 +442,7 @@ protected:
   fs::path picture = pictures / "sun \"day\".jpg";
   fs::path mp3 = music / "tune $1 'live'.mp3";
   fs::path video = music / "tune $1 'live'.mp4";
-  fs::path temporary = pictures / "sun \"day\".jpgtemp.jpeg";
+  fs::path runtime = dir / "runtime";
   std::optional<Watcher> watcher;
   fs::path settingsFile = pixlib::ExtractDirectory(pixlib::AppFullPath(), true) + pixlib::AppName() + ".ini";
 };
@@ -364,7 +487,8 @@ TEST_P(Conversion, MakesTheVideoBesideTheMp3) {
   EXPECT_EQ(sound["sample_rate"], source["sample_rate"]);
   ASSERT_FALSE(sound["duration"].empty());
   EXPECT_NEAR(std::stod(sound["duration"]), std::stod(source["duration"]), 1.0);
-  EXPECT_FALSE(fs::exists(temporary));
+  expectNoWorkFilesLeft(pictures, {this->picture.filename().string()});
+  EXPECT_EQ(filesIn(music), (std::vector<std::string>{mp3.filename().string(), video.filename().string()}));
 
   // Both folders remembered, ending in the separator.
   std::vector<std::string> remembered;
@@ -385,29 +509,201 @@ TEST_P(Conversion, MakesTheVideoBesideTheMp3) {
   EXPECT_FALSE(updates.back().visible);
 }
 
-TEST_P(Conversion, TellsWhenTheEncoderCannotBeStarted) {
+TEST_P(Conversion, SaysAtOnceWhenTheEncoderIsMissing) {
   makeMedia(5);
   TempDir emptyPath;
   EnvGuard noEncoder("PATH", emptyPath.path().string());
   FileManagerService fileManager;
-  const std::string shown = messageAfterPicking(GetParam().cannotStart, 30s);
-  EXPECT_NE(shown.find(GetParam().cannotStart), std::string::npos) << shown;
+  bool dialogShown = false;
+  std::string shown;
+  session([&] {
+    watcher.emplace();
+    std::string window = waitWindow(kTitle);
+    ASSERT_FALSE(window.empty());
+    click(window, 135, 25);
+    waitFor([&] {
+      dialogShown |= !findWindow(GetParam().pictureDialog).empty();
+      return (shown = shownMessages()).find(GetParam().encoderMissing) != std::string::npos;
+    }, 30s);
+  });
+  EXPECT_NE(shown.find(GetParam().encoderMissing), std::string::npos) << shown;
   EXPECT_NE(shown.find("apt install ffmpeg"), std::string::npos) << shown;
+  EXPECT_FALSE(dialogShown) << "the message must come before any dialog";
   EXPECT_EQ(watcher->looks().back(), (Look{GetParam().idle, GetParam().idleText, true}));
   EXPECT_FALSE(fs::exists(video));
-  EXPECT_FALSE(fs::exists(temporary));
   EXPECT_TRUE(fileManager.calls().empty());
 }
 
-TEST_P(Conversion, TellsWhenNoVideoWasMade) {
-  makeMedia(5);
-  testing_support::writeFile(picture, "this is not a picture");
+// Inputs the encoder cannot use: the message leads with the input to blame,
+// shows the encoder's words uncut, and nothing is left behind.
+TEST_P(Conversion, NamesTheBadInput) {
+  struct Case {
+    const char *what;
+    std::function<void()> spoil;
+    std::string firstSentence;
+  };
+  const Case cases[] = {
+      {"a text file named .jpg", [this] { testing_support::writeFile(picture, "this is not a picture"); },
+       named(GetParam().pictureUnreadable, picture.filename().string())},
+      {"an empty MP3", [this] { testing_support::writeFile(mp3, ""); },
+       named(GetParam().mp3Unreadable, mp3.filename().string())},
+      {"a WAV named .mp3",
+       [this] { ASSERT_TRUE(succeeds("ffmpeg -y -f lavfi -i sine=duration=3 -f wav " + shellQuote(mp3.string()))); },
+       named(GetParam().mp3Unreadable, mp3.filename().string())},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    makeMedia(5);
+    c.spoil();
+    FileManagerService fileManager;
+    const std::string shown = messageAfterPicking(c.firstSentence, 60s);
+    EXPECT_EQ(shown.find(c.firstSentence), 0u) << shown;
+    EXPECT_EQ(shown.find("<cut by a lone @>"), std::string::npos) << watcher->messages();
+    EXPECT_EQ(shown.find("ffmpeg version"), std::string::npos) << "no version banner:\n" << shown;
+    EXPECT_GT(shown.size(), c.firstSentence.size() + 20) << "the encoder's own words follow:\n" << shown;
+    EXPECT_EQ(watcher->looks().back(), (Look{GetParam().idle, GetParam().idleText, true}));
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_EQ(filesIn(music), std::vector<std::string>{mp3.filename().string()});
+    expectNoWorkFilesLeft(pictures, {picture.filename().string()});
+    EXPECT_TRUE(fileManager.calls().empty()) << "no file manager on a video that is not there";
+    watcher.reset();
+  }
+}
+
+// The encoder reports success on a full disk; the program must not.
+TEST_P(Conversion, SaysTheDiskIsFullAndKeepsNoBrokenVideo) {
+  std::optional<Mount> small;
+  if (::geteuid() == 0) {
+    small.emplace(music, "size=400k");
+    ASSERT_TRUE(small->mounted()) << "could not mount a small file system on " << music;
+  }
+  makeMedia(30);
   FileManagerService fileManager;
-  const std::string shown = messageAfterPicking(GetParam().notMade, 60s);
-  EXPECT_NE(shown.find(GetParam().notMade), std::string::npos) << shown;
-  EXPECT_NE(shown.find("temp.jpeg"), std::string::npos) << "the encoder's last words name what it missed:\n" << shown;
-  EXPECT_EQ(watcher->looks().back(), (Look{GetParam().idle, GetParam().idleText, true}));
-  EXPECT_TRUE(fileManager.calls().empty()) << "no file manager on a video that is not there";
+  std::string shown;
+  const std::string expected = named(GetParam().diskFull, music.string() + "/");
+  session([&] {
+    watcher.emplace();
+    if (!small) {
+      // Not root: the file-size limit stands in for a full disk, and the
+      // encoder inherits it.
+      rlimit limit{200 * 1024, RLIM_INFINITY};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    pressAndPick();
+    shown = waitMessage(expected, 60s);
+  });
+  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
+  EXPECT_EQ(shown.find(expected + GetParam().unfinishedDeleted), 0u) << shown;
+  EXPECT_EQ(shown.find("<cut by a lone @>"), std::string::npos) << watcher->messages();
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_EQ(filesIn(music), std::vector<std::string>{mp3.filename().string()}) << "no broken MP4 remains";
+  expectNoWorkFilesLeft(pictures, {picture.filename().string()});
+  EXPECT_TRUE(fileManager.calls().empty());
+}
+
+// Pictures the encoder would once have refused, or written beside: each
+// converts, and nothing is written where the picture lies.
+TEST_P(Conversion, ConvertsAnyPictureNameAndWritesNothingBesideIt) {
+  struct Case {
+    const char *what;
+    std::string name;
+    bool readOnly, typed;
+  };
+  const Case cases[] = {
+      {"a picture in a read-only folder", "sun.jpg", true, true},
+      {"a per cent sign", "50% off.jpg", false, true},
+      {"an encoded blank", "my%20photo.jpg", false, true},
+      {"a sequence pattern", "shot%d.jpg", false, true},
+      {"a Latin-1 name, not UTF-8", "f\xe9rias.jpg", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir / c.what;
+    std::optional<Mount> readOnly;
+    if (c.readOnly && ::geteuid() == 0) {
+      readOnly.emplace(folder, "size=1m");
+      ASSERT_TRUE(readOnly->mounted());
+    }
+    fs::create_directories(folder);
+    picture = folder / c.name;
+    makeMedia(5);
+    if (c.readOnly) {
+      if (readOnly)
+        ASSERT_TRUE(readOnly->makeReadOnly());
+      else
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    fs::remove(video);
+    // The picture dialog opens in the picture's folder.
+    std::vector<std::string> folders{folder.string() + "/", music.string() + "/"};
+    pixlib::serializeSaveLoad(settingsFile.string(), folders, true, false, false);
+    FileManagerService fileManager;
+    session([&] {
+      watcher.emplace();
+      std::string window = waitWindow(kTitle);
+      ASSERT_FALSE(window.empty());
+      click(window, 135, 25);
+      ASSERT_TRUE(c.typed ? pickFile(GetParam().pictureDialog, picture) : pickOnlyFile(GetParam().pictureDialog, c.name[0]));
+      ASSERT_TRUE(pickFile(GetParam().mp3Dialog, mp3));
+      waitFor([&] { return !fileManager.calls().empty() || !shownMessages().empty(); }, 60s);
+    });
+    EXPECT_EQ(shownMessages(), "");
+    EXPECT_EQ(streamOf(video, "video")["codec_name"], "h264");
+    EXPECT_FALSE(fileManager.calls().empty());
+    expectNoWorkFilesLeft(folder, {c.name});
+    if (c.readOnly && !readOnly)
+      fs::permissions(folder, fs::perms::owner_all);
+    watcher.reset();
+  }
+}
+
+TEST_P(Conversion, AsksBeforeReplacingAnExistingVideo) {
+  makeMedia(5);
+  const std::string unrelated = "an unrelated video the user made last year";
+  testing_support::writeFile(video, unrelated);
+  const std::string question = "\u201c" + video.filename().string() + "\u201d";
+  FileManagerService fileManager;
+
+  session([&] {
+    watcher.emplace();
+    pressAndPick();
+    ASSERT_NE(waitMessage(question, 20s).find(question), std::string::npos);
+    ASSERT_TRUE(clickButton(GetParam().cancel));
+    waitFor([&] { return shownMessages().empty(); }, 10s);
+  });
+  EXPECT_EQ(testing_support::readFile(video), unrelated) << "cancel keeps the video byte for byte";
+  EXPECT_TRUE(fileManager.calls().empty());
+
+  session([&] {
+    watcher.emplace();
+    pressAndPick();
+    ASSERT_NE(waitMessage(question, 20s).find(question), std::string::npos);
+    ASSERT_TRUE(clickButton(GetParam().replace));
+    waitFor([&] { return !fileManager.calls().empty(); }, 60s);
+  });
+  EXPECT_EQ(streamOf(video, "video")["codec_name"], "h264") << "replace converts";
+  EXPECT_EQ(filesIn(music), (std::vector<std::string>{mp3.filename().string(), video.filename().string()}));
+}
+
+TEST_P(Conversion, ASecondPressWhileBusyStartsNothing) {
+  makeMedia(300);
+  FileManagerService fileManager;
+  bool secondDialog = false;
+  session([&] {
+    watcher.emplace();
+    pressAndPick();
+    std::string window = waitWindow(kTitle);
+    for (int press = 0; press < 5; ++press) {
+      click(window, 135, 25);
+      std::this_thread::sleep_for(200ms);
+      secondDialog |= !findWindow(GetParam().pictureDialog).empty();
+    }
+    waitFor([&] { return !fileManager.calls().empty() || !shownMessages().empty(); }, 120s);
+  });
+  EXPECT_FALSE(secondDialog) << "a press while busy opened the dialogs again";
+  EXPECT_EQ(fileManager.calls().size(), 1u);
+  EXPECT_EQ(shownMessages(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Conversion, ::testing::Values(kEnglish, kPortuguese),

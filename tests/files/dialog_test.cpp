@@ -113,6 +113,23 @@ TEST_P(FileDialog, ReturnsThePickedFilesFullPath) {
   EXPECT_EQ(result, "[" + file.string() + "]");
 }
 
+// Names are bytes: one that is not UTF-8 cannot be typed, so it is picked
+// from the list, and the chooser's answer must still name that very file.
+TEST_P(FileDialog, ReturnsANameThatIsNotUtf8AsItIs) {
+  const fs::path folder = dir_ / "latin1";
+  fs::create_directories(folder);
+  const fs::path file = folder / "f\xe9rias \xff.txt";
+  testing_support::writeFile(file, "x");
+  std::string result = dialogResult(home_, folder, GetParam(), [&](const std::string &window) {
+    bool fltk = run("xprop -id " + window + " WM_CLASS").find("\"FLTK\"") != std::string::npos;
+    // The only file of the start folder: first in the list, or completed
+    // from its first letter.
+    return fltk ? std::vector<std::string>{"type f", "key Return"}
+                : std::vector<std::string>{"key Home", "key Return"};
+  });
+  EXPECT_EQ(result, "[" + file.string() + "]");
+}
+
 TEST_P(FileDialog, CancelGivesAnEmptyString) {
   EXPECT_EQ(dialogResult(home_, folder_, GetParam(), [](const std::string &) { return std::vector<std::string>{"key Escape"}; }), "[]");
 }
