@@ -86,7 +86,7 @@ void ProgressReader::read(std::string chunk, std::string &duration, std::string 
     time = position;
 }
 
-std::string lastLines(const std::string &report, int count) {
+std::string lastLines(const std::string &report, int count, std::size_t width) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start <= report.size()) {
@@ -94,6 +94,12 @@ std::string lastLines(const std::string &report, int count) {
     if (end == std::string::npos)
       end = report.size();
     std::string line = report.substr(start, end - start);
+    if (line.size() > width) {
+      std::size_t cut = width;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut; // back to the start of the sequence the cut would split
+      line = line.substr(0, cut) + "...";
+    }
     if (line.find_first_not_of(" \t") != std::string::npos)
       lines.push_back(line);
     start = end + 1;

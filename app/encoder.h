@@ -31,8 +31,10 @@ private:
 };
 
 /// The last `count` lines of an encoder report that hold text; progress
-/// lines, which end in a carriage return, count as lines.
-std::string lastLines(const std::string &report, int count);
+/// lines, which end in a carriage return, count as lines. A line longer than
+/// `width` bytes is cut there (never inside a UTF-8 sequence) and ends in
+/// "...", so that a message box stays on the screen.
+std::string lastLines(const std::string &report, int count, std::size_t width = 160);
 
 /// The report without the encoder's banner (its version, build and library
 /// lines), which says nothing about what went wrong.

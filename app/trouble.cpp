@@ -25,14 +25,15 @@ bool startsWith(const std::string &line, const std::string &prefix) { return lin
 
 // The encoder names an input it cannot open as "<name>: <reason>"; an input
 // it opened as something other than MP3 as "Input #1, <format>, from"; and
-// trouble with the MP3's audio as "stream #1".
+// trouble with the MP3's audio as "stream #1", or "track 1" when the video
+// cannot hold it (an MP3 at 8000 Hz, say).
 bool blamesTheMp3(const std::string &report, const std::string &mp3) {
   return anyLine(report, [&](const std::string &line) {
     if (!mp3.empty() && startsWith(line, mp3 + ": "))
       return true;
     if (startsWith(line, "Input #1, ") && !startsWith(line, "Input #1, mp3,"))
       return true;
-    return contains(line, "stream #1");
+    return contains(line, "stream #1") || contains(line, "track 1:");
   });
 }
 

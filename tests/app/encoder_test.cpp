@@ -102,6 +102,12 @@ TEST(LastLines, TakesTheLastLinesWithText) {
   EXPECT_EQ(lastLines("", 5), "");
 }
 
+TEST(LastLines, CutsLongLinesOutsideUtf8Sequences) {
+  EXPECT_EQ(lastLines("abcdef\nxy\n", 5, 4), "abcd...\nxy\n");
+  EXPECT_EQ(lastLines("ab\xc3\xa7" "d\n", 5, 3), "ab...\n") << "the two bytes of a c-cedilla stay together";
+  EXPECT_EQ(lastLines("ab\xc3\xa7" "d\n", 5, 4), "ab\xc3\xa7...\n");
+}
+
 TEST(VideoMade, NeedsANonEmptyFile) {
   testing_support::TempDir dir;
   const fs::path video = dir / "v.mp4";

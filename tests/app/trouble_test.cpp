@@ -53,6 +53,10 @@ TEST(Diagnose, NamesTheCauseAUserCanActOn) {
        "Input #1, wav, from '" + kMp3 + "':\n[mp4 @ 0x5] Could not find tag for codec pcm_s16le in stream #1, codec "
        "not currently supported in container\nConversion failed!\n",
        Trouble::Mp3Unreadable},
+      {"an MP3 the video cannot hold", Stage::Video, exited(1),
+       "[mp4 @ 0x5] track 1: muxing mp3 at 8000hz is not standard, to mux anyway set strict to -1\n"
+       "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n",
+       Trouble::Mp3Unreadable},
       {"a full disk that the encoder calls a success", Stage::Video, exited(0),
        "frame=1 size=0kB time=00:00:00.00 Error writing trailer of " + kVideo +
            ": No space left on device\nError closing file " + kVideo + ": No space left on device\n",

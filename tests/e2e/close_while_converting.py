@@ -1,5 +1,6 @@
 """Closing the window while a conversion runs ends the real program cleanly:
-the worker is still using the texts and the widgets when the event loop ends."""
+the worker is still using the texts and the widgets when the event loop ends.
+The encoder is stopped with it, and no unfinished file is left behind."""
 
 import argparse
 import os
@@ -35,21 +36,25 @@ def children_named(pid, name):
 
 class CloseWhileConverting(unittest.TestCase):
     def test_escape_during_the_encoder_run_ends_the_process_with_success(self):
-        with tempfile.TemporaryDirectory() as media:
+        with tempfile.TemporaryDirectory() as media, tempfile.TemporaryDirectory() as runtime:
             picture = os.path.join(media, "big.jpg")
             song = os.path.join(media, "long.mp3")
             # Large enough that the encoder is still at work when the window closes.
             xdriver.run("ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=3840x2160", "-frames:v", "1",
                         picture)
-            xdriver.run("ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=3600", "-ar", "8000",
+            xdriver.run("ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=3600", "-ar", "22050",
                         "-c:a", "libmp3lame", "-b:a", "8k", song)
-            with xdriver.Program(ARGS.app, {"LANG": "en_US.UTF-8"}) as program:
+            with xdriver.Program(ARGS.app, {"LANG": "en_US.UTF-8", "XDG_RUNTIME_DIR": runtime}) as program:
                 window = xdriver.wait_window(TITLE)
                 xdriver.click(window, 135, 25)
                 pick("Pick a image to the video", picture)
                 pick("Pick a mp3 to the video", song)
-                xdriver.wait_for(lambda: children_named(program.process.pid, "ffmpeg"), timeout=30,
-                                 what="the encoder to start")
+                encoder = xdriver.wait_for(lambda: children_named(program.process.pid, "ffmpeg"), timeout=30,
+                                           what="the encoder to start")[0]
+                # Into the second run, which writes the video.
+                xdriver.wait_for(lambda: subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "libx264"],
+                                                        capture_output=True).returncode == 0,
+                                 timeout=60, what="the video to be started")
 
                 xdriver.run("xdotool", "mousemove", "--window", str(window), "20", "120")
                 xdriver.run("xdotool", "windowfocus", "--sync", str(window))
@@ -62,8 +67,11 @@ class CloseWhileConverting(unittest.TestCase):
                 self.assertEqual(code, 0, output)
                 self.assertNotIn("Sanitizer", output)
                 self.assertNotIn("terminate", output)
-            # The encoder is abandoned with the program, as designed; not left to burn the test machine.
-            subprocess.run(["pkill", "-f", media])
+            running = subprocess.run(["pgrep", "-f", media], capture_output=True, text=True).stdout.split()
+            subprocess.run(["pkill", "-f", media])  # never left to burn the test machine, whatever the result
+            self.assertEqual(running, [], f"the encoder (first {encoder}) still runs")
+            self.assertEqual(sorted(os.listdir(media)), ["big.jpg", "long.mp3"], "unfinished files were left")
+            self.assertEqual(os.listdir(runtime), [], "work files were left")
 
 
 if __name__ == "__main__":

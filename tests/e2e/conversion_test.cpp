@@ -112,15 +112,20 @@ bool pickFile(const std::string &title, const fs::path &file) {
   if (dialog.empty())
     return false;
   std::this_thread::sleep_for(500ms); // let the chooser settle before typing
-  succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
-  succeeds(kXdotool + " windowfocus --sync " + dialog);
-  succeeds(kXdotool + " key --clearmodifiers ctrl+l");
-  std::this_thread::sleep_for(200ms);
-  succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
-  std::this_thread::sleep_for(300ms);
-  succeeds(kXdotool + " key Return");
-  if (waitFor([&] { return findWindow(title).empty(); }, 10s))
-    return true;
+  // A chooser still loading its folder may drop keys: a second try types
+  // the whole path again over whatever it kept.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
+    succeeds(kXdotool + " windowfocus --sync " + dialog);
+    succeeds(kXdotool + " key --clearmodifiers ctrl+l");
+    std::this_thread::sleep_for(200ms);
+    succeeds(kXdotool + " key --clearmodifiers ctrl+a");
+    succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
+    std::this_thread::sleep_for(300ms);
+    succeeds(kXdotool + " key Return");
+    if (waitFor([&] { return findWindow(title).empty(); }, 5s))
+      return true;
+  }
   cancelDialog(dialog);
   return false;
 }
@@ -686,24 +691,37 @@ TEST_P(Conversion, AsksBeforeReplacingAnExistingVideo) {
   EXPECT_EQ(filesIn(music), (std::vector<std::string>{mp3.filename().string(), video.filename().string()}));
 }
 
+// Presses while the encoder works open nothing; closing the window then
+// stops the encoder and leaves no unfinished video.
 TEST_P(Conversion, ASecondPressWhileBusyStartsNothing) {
-  makeMedia(300);
+  makeMedia(1);
+  // An hour of sound: the encoder is still at work when the window closes.
+  ASSERT_TRUE(succeeds("ffmpeg -y -f lavfi -i sine=duration=3600 -ar 22050 -c:a libmp3lame -b:a 8k " +
+                       shellQuote(mp3.string())));
   FileManagerService fileManager;
+  int pressesWhileBusy = 0;
   bool secondDialog = false;
   session([&] {
     watcher.emplace();
     pressAndPick();
     std::string window = waitWindow(kTitle);
-    for (int press = 0; press < 5; ++press) {
+    auto busy = [&] {
+      auto looks = watcher->looks();
+      return !looks.empty() && looks.back().button == "A moment..." && !looks.back().buttonActive;
+    };
+    ASSERT_TRUE(waitFor(busy, 30s));
+    for (int press = 0; press < 5 && busy(); ++press) {
       click(window, 135, 25);
-      std::this_thread::sleep_for(200ms);
+      ++pressesWhileBusy;
+      std::this_thread::sleep_for(300ms);
       secondDialog |= !findWindow(GetParam().pictureDialog).empty();
     }
-    waitFor([&] { return !fileManager.calls().empty() || !shownMessages().empty(); }, 120s);
   });
+  EXPECT_GE(pressesWhileBusy, 3) << ::testing::PrintToString(watcher->looks()) << shownMessages();
   EXPECT_FALSE(secondDialog) << "a press while busy opened the dialogs again";
-  EXPECT_EQ(fileManager.calls().size(), 1u);
-  EXPECT_EQ(shownMessages(), "");
+  EXPECT_TRUE(fileManager.calls().empty());
+  EXPECT_EQ(filesIn(music), std::vector<std::string>{mp3.filename().string()}) << "closing left an unfinished video";
+  expectNoWorkFilesLeft(pictures, {picture.filename().string()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Conversion, ::testing::Values(kEnglish, kPortuguese),
