@@ -193,8 +193,12 @@ public:
               if (looks_.empty() || !(looks_.back() == look))
                 looks_.push_back(look);
             }
-            messages_ = otherWindowsText();
+            std::string messages = otherWindowsText();
             Fl::unlock();
+            {
+              std::lock_guard<std::mutex> guard(mutex_);
+              messages_ = std::move(messages);
+            }
             std::this_thread::sleep_for(5ms);
           }
         }) {}
@@ -373,6 +377,10 @@ protected:
         homeVar("HOME", home.string()), config("XDG_CONFIG_HOME", std::nullopt),
         workFiles("XDG_RUNTIME_DIR", runtime.string());
     std::atomic<bool> ended{false};
+    // FLTK makes its lock on first use: made here, before any other thread
+    // can reach for it.
+    Fl::lock();
+    Fl::unlock();
     std::thread person([&] {
       act();
       // Whatever state a failed step left behind, the program is brought
