@@ -93,7 +93,7 @@ TEST(ProcessPipe, FailedStartShowsTheStepAndEndsWithCodeOne) {
     std::string command, system;
   } cases[] = {
       {"pixamp-no-such-program", "No such file or directory"},
-      {quoteArgument("/tmp/\xff"), "Invalid or incomplete multibyte or wide character"},
+      {quoteArgument("/tmp/pixamp-missing-\xff"), "No such file or directory"}, // tried as it is: names are bytes
   };
   for (const auto &c : cases) {
     // Without a display the box goes to standard error.
