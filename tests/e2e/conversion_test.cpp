@@ -269,9 +269,14 @@ std::vector<std::string> filesIn(const fs::path &folder) {
   return names;
 }
 
-void closeEveryWindow(void *) {
-  while (Fl_Window *w = Fl::first_window())
+// Hides every window; the main one is kept in `*main` for the session to
+// delete, since the program never deletes its own.
+void closeEveryWindow(void *main) {
+  while (Fl_Window *w = Fl::first_window()) {
+    if (w == mainWindow())
+      *static_cast<Fl_Window **>(main) = w;
     w->hide();
+  }
 }
 
 // ---- What ffprobe says of a media file: one key=value map per stream
@@ -377,6 +382,7 @@ protected:
         homeVar("HOME", home.string()), config("XDG_CONFIG_HOME", std::nullopt),
         workFiles("XDG_RUNTIME_DIR", runtime.string());
     std::atomic<bool> ended{false};
+    Fl_Window *main = nullptr;
     // FLTK makes its lock on first use: made here, before any other thread
     // can reach for it.
     Fl::lock();
@@ -389,7 +395,7 @@ protected:
         for (const std::string &title : {GetParam().pictureDialog, GetParam().mp3Dialog})
           if (std::string dialog = findWindow(title); !dialog.empty())
             cancelDialog(dialog);
-        Fl::awake(closeEveryWindow, nullptr);
+        Fl::awake(closeEveryWindow, &main);
         std::this_thread::sleep_for(500ms);
       }
     });
@@ -401,6 +407,7 @@ protected:
     Fl::unlock();
     ended = true;
     person.join();
+    delete main; // each session makes a new one
   }
 
   // Presses the main button and picks the picture and the MP3.

@@ -13,7 +13,9 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 
 using namespace pixlib;
@@ -37,7 +39,18 @@ public:
   }
   NativeWindow id() const { return window_; }
 
-  /// The CARDINAL value of a property, or nullopt when it is not set.
+  /// The CARDINAL value of a property once it reads `expected`, or the last
+  /// value read when it does not within two seconds; nullopt when it is not
+  /// set. The program only flushes its changes, so they reach the server a
+  /// moment after its call returns, by another connection than this one.
+  std::optional<long> settled(const char *name, std::optional<long> expected) {
+    std::optional<long> value;
+    for (int tries = 0; tries < 100 && (value = cardinal(name)) != expected; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return value;
+  }
+
+private:
   std::optional<long> cardinal(const char *name) {
     XSync(display_, False);
     Atom atom = XInternAtom(display_, name, False), type;
@@ -54,7 +67,6 @@ public:
     return value;
   }
 
-private:
   Display *display_;
   Window window_;
 };
@@ -82,16 +94,16 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   EXPECT_EQ(busy->uri, "application://pixamp.desktop");
   EXPECT_TRUE(busy->visible);
   EXPECT_EQ(busy->progress, 0.0);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), 1);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS_PULSE", 1), 1);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS", std::nullopt), std::nullopt);
 
   progress.SetProgressValue(30, 120);
   auto counted = listener->next();
   ASSERT_TRUE(counted);
   EXPECT_TRUE(counted->visible);
   EXPECT_DOUBLE_EQ(counted->progress, 0.25);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), 25);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS", 25), 25);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS_PULSE", std::nullopt), std::nullopt);
 
   progress.SetProgressStateNORMAL();
   auto none = listener->next();
@@ -102,8 +114,8 @@ TEST_F(TaskbarProgress, StatesReachBothTheDockAndTheWindow) {
   EXPECT_EQ(busy->sender, counted->sender);
   EXPECT_EQ(busy->sender, none->sender);
   EXPECT_EQ(busy->path, none->path);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), std::nullopt);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS", std::nullopt), std::nullopt);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS_PULSE", std::nullopt), std::nullopt);
 }
 
 TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
@@ -112,7 +124,8 @@ TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
   for (unsigned long long v = 0; v <= 1000; ++v) {
     progress.SetProgressValue(v);
     if (v < 1000) { // the window shows the last value passed on, in percent
-      ASSERT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), static_cast<long>(v / 20 * 20 / 10)) << v;
+      const long percent = static_cast<long>(v / 20 * 20 / 10);
+      ASSERT_EQ(window.settled("_NET_WM_XAPP_PROGRESS", percent), percent) << v;
     }
   }
 
@@ -126,7 +139,7 @@ TEST_F(TaskbarProgress, CountingPassesEveryFiftiethPartAndEndsIndeterminate) {
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->visible);
   EXPECT_EQ(end->progress, 0.0);
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS_PULSE"), 1);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS_PULSE", 1), 1);
   EXPECT_FALSE(listener->next(300)) << "nothing after the total";
 }
 
@@ -136,7 +149,7 @@ TEST_F(TaskbarProgress, SingleStateObjectIgnoresTheCountingForm) {
   progress.SetProgressValue(0);
   progress.SetProgressValue(7);
   EXPECT_FALSE(listener->next(300));
-  EXPECT_EQ(window.cardinal("_NET_WM_XAPP_PROGRESS"), std::nullopt);
+  EXPECT_EQ(window.settled("_NET_WM_XAPP_PROGRESS", std::nullopt), std::nullopt);
 }
 
 TEST(TaskbarStep, FollowsTheFiftiethPartOfTheTotal) {
