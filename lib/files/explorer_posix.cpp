@@ -1,6 +1,7 @@
 // Freedesktop side of showing a file: FileManager1 on the session bus, else
 // xdg-open on its folder. Only freedesktop D-Bus and POSIX code lives here.
 #include "files/filesystem.h"
+#include "files/session_bus.h"
 
 #include "threads/spawn.h"
 #include "threads/threads.h"
@@ -24,16 +25,11 @@ std::string absolutePath(const std::string &path) {
 
 // True once a file manager has accepted the request.
 bool showItem(const std::string &uri) {
+  DBusConnection *bus = openSessionBus();
+  if (!bus)
+    return false;
   DBusError error;
   dbus_error_init(&error);
-  // A private connection: a shared one may be in use elsewhere in the
-  // program and must not be closed here.
-  DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  if (!bus) {
-    dbus_error_free(&error);
-    return false;
-  }
-  dbus_connection_set_exit_on_disconnect(bus, false);
 
   bool shown = false;
   DBusMessage *call = dbus_message_new_method_call("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",

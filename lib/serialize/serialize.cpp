@@ -10,8 +10,17 @@
 #include <boost/serialization/unordered_map.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <boost/archive/archive_exception.hpp>
+
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pixlib {
 namespace {
@@ -20,37 +29,125 @@ namespace io = boost::iostreams;
 
 constexpr std::streamsize kFilterBuffer = 4096;
 
-template <class T> void saveTo(const std::string &path, const T &value, bool binary, bool compressed) {
+// A file replaced whole or not at all: the new content goes to a file of
+// its own beside the old one, is synced, and is renamed over it. A failure
+// at any step leaves the old file as it was.
+class Replacement {
+public:
+  explicit Replacement(const std::string &path) : target_(resolved(path)) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+      std::string candidate = target_ + ".tmp" + std::to_string(random() % 1000000);
+      // Made by us alone (a planted link is not followed), with the
+      // permissions a new file gets, or those of the file it replaces.
+      int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST)
+          continue;
+        return;
+      }
+      struct stat old;
+      if (::stat(target_.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+      ::close(fd);
+      name_ = candidate;
+    }
+  }
+  ~Replacement() {
+    if (!name_.empty())
+      ::unlink(name_.c_str());
+  }
+  Replacement(const Replacement &) = delete;
+  Replacement &operator=(const Replacement &) = delete;
+
+  /// Empty when the folder does not take a new file.
+  const std::string &name() const { return name_; }
+
+  /// Puts the written file in place of the old one, or throws.
+  void commit() {
+    int fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+      synced = ::close(fd) == 0 && synced;
+    if (!synced || ::rename(name_.c_str(), target_.c_str()) != 0)
+      throw boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error);
+    name_.clear();
+  }
+
+private:
+  // A link is kept, and the file it points to replaced.
+  static std::string resolved(const std::string &path) {
+    char real[PATH_MAX];
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real))
+      return real;
+    return path;
+  }
+
+  std::string target_;
+  std::string name_;
+};
+
+// Throws when the stream could not take everything written to it.
+void closeChecked(std::ofstream &out) {
+  out.close();
+  if (out.fail())
+    throw boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error);
+}
+
+// The file under the compressor. A short write throws: the filter chain
+// would otherwise retry it for ever on a full disk.
+class CheckedSink {
+public:
+  using char_type = char;
+  using category = io::sink_tag;
+  explicit CheckedSink(std::ostream &out) : out_(&out) {}
+  std::streamsize write(const char *s, std::streamsize n) {
+    if (!out_->write(s, n))
+      throw boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error);
+    return n;
+  }
+
+private:
+  std::ostream *out_;
+};
+
+template <class T> void writeTo(std::ofstream &out, const T &value, bool binary, bool compressed) {
   if (!binary) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-      return;
     boost::archive::text_oarchive archive(out, 0);
     archive << value;
     // Closed before the archive goes, so the line end the archive writes on
     // destruction never reaches the file: settings files have none.
-    out.close();
+    closeChecked(out);
     return;
   }
-  std::ofstream out(path, std::ios::out | std::ios::binary);
-  if (!out.is_open())
-    return;
   if (!compressed) {
     {
       boost::archive::binary_oarchive archive(out, 0);
       archive << value;
     }
-    out.close();
+    closeChecked(out);
     return;
   }
   {
     io::filtering_stream<io::output> filter;
     filter.push(io::bzip2_compressor(io::bzip2_params(9, 30), kFilterBuffer));
-    filter.push(out);
+    filter.push(CheckedSink(out));
     boost::archive::binary_oarchive archive(filter, 0);
     archive << value;
   } // the archive goes first, then the filter, which ends the bzip2 stream
-  out.close();
+  closeChecked(out);
+}
+
+template <class T> void saveTo(const std::string &path, const T &value, bool binary, bool compressed) {
+  Replacement file(path);
+  if (file.name().empty())
+    return;
+  std::ofstream out(file.name(), binary ? std::ios::out | std::ios::binary : std::ios::out);
+  if (!out.is_open())
+    return;
+  writeTo(out, value, binary, compressed);
+  file.commit();
 }
 
 template <class T> void loadFrom(const std::string &path, T &value, bool binary, bool compressed) {

@@ -15,8 +15,14 @@ namespace pixlib {
 /// `compressed` with `binary` runs the binary archive through bzip2. Binary
 /// false with compressed true does nothing.
 ///
-/// A file that cannot be opened is silently skipped in both directions (a
-/// load then leaves `value` as it was). A damaged or foreign file throws
+/// A save replaces the file whole or not at all: it writes a new file beside
+/// it, syncs it and renames it over the old one (through a link, the file
+/// it points to). When that new file cannot be made, nothing is written and
+/// nothing reported; when writing, syncing or renaming fails, the old file
+/// stays byte for byte and boost::archive::archive_exception is thrown.
+///
+/// A file that cannot be opened for loading is silently skipped (`value`
+/// stays as it was). A damaged or foreign file throws
 /// boost::archive::archive_exception (or the bzip2 filter's error) after the
 /// streams are closed.
 ///

@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ bool isExecutableFile(const std::string &path) {
 }
 
 } // namespace
+
+void allCatchableSignals(sigset_t &set) {
+  sigfillset(&set);
+  sigdelset(&set, SIGKILL);
+  sigdelset(&set, SIGSTOP);
+}
 
 std::string findProgram(const std::string &program, bool besideExecutableFirst) {
   if (program.empty())
@@ -86,12 +93,17 @@ pid_t spawnInSession(const std::string &file, const std::vector<std::string> &ar
 
   // A session of its own: no controlling terminal, and signals meant for our
   // process group (a Ctrl+C in a terminal) do not reach the child.
+  // Default dispositions too: a signal this process ignores (SIGPIPE, once a
+  // GTK chooser has run) would otherwise stay ignored in the child and in
+  // everything it starts.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t none;
+  sigset_t none, all;
   sigemptyset(&none);
+  allCatchableSignals(all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, file.c_str(), &actions, &attr, args.data(), environ);
@@ -104,19 +116,89 @@ pid_t spawnInSession(const std::string &file, const std::vector<std::string> &ar
   return pid;
 }
 
+namespace {
+
+// The one thread of the process that waits for the children nobody else
+// waits for: it polls their pidfds, and a pipe that tells it of new ones.
+// Made on first need and never ended; it holds nothing the exit needs.
+class Reaper {
+public:
+  static Reaper &instance() {
+    static Reaper *reaper = new Reaper; // outlives every static destructor
+    return *reaper;
+  }
+
+  // False when the child cannot be watched (no pidfd, no thread).
+  bool adopt(pid_t pid) {
+    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+      return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!started_) {
+      try {
+        std::thread([this] { run(); }).detach();
+        started_ = true;
+      } catch (const std::system_error &) {
+        ::close(fd);
+        return false;
+      }
+    }
+    children_.push_back({fd, pid});
+    char wake = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &wake, 1); // a full pipe already wakes it
+    return true;
+  }
+
+private:
+  Reaper() {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+      wake_[0] = wake_[1] = -1;
+  }
+
+  void run() {
+    std::vector<pollfd> watched;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        watched.assign(1, pollfd{wake_[0], POLLIN, 0});
+        for (const auto &child : children_)
+          watched.push_back({child.first, POLLIN, 0});
+      }
+      if (::poll(watched.data(), watched.size(), -1) < 0)
+        continue;
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = children_.begin(); it != children_.end();) {
+        int status;
+        if (::waitpid(it->second, &status, WNOHANG) != 0) {
+          ::close(it->first);
+          it = children_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::pair<int, pid_t>> children_; // pidfd, process id
+  int wake_[2];
+  bool started_ = false;
+};
+
+} // namespace
+
 void reapWhenDone(pid_t pid) {
   int status;
   if (::waitpid(pid, &status, WNOHANG) != 0)
     return; // reaped now, or not ours to reap any more
-  try {
-    std::thread([pid] {
-      int st;
-      while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error &) {
-    // No thread to spare: the child stays a zombie until this process ends,
-    // which costs a process-table entry and nothing the caller can see.
+  if (Reaper::instance().adopt(pid))
+    return;
+  // Nobody can watch it: waiting here is slower for the caller, but a
+  // child is never left a zombie.
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -139,7 +221,7 @@ void reapAfterOutput(pid_t pid) {
   reapWhenDone(pid);
 }
 
-std::string readChunks(int fd, const std::function<void(std::string)> &onChunk) {
+std::string readChunks(int fd, const std::function<void(std::string)> &onChunk, bool keep) {
   std::string whole;
   char buffer[32768];
   for (;;) {
@@ -148,7 +230,8 @@ std::string readChunks(int fd, const std::function<void(std::string)> &onChunk) 
       continue;
     if (n <= 0)
       break;
-    whole.append(buffer, static_cast<std::size_t>(n));
+    if (keep)
+      whole.append(buffer, static_cast<std::size_t>(n));
     if (onChunk)
       onChunk(std::string(buffer, static_cast<std::size_t>(n)));
   }

@@ -2,6 +2,7 @@
 // Only generic UNIX code is declared here.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -27,8 +28,9 @@ inline constexpr int kInheritOutput = -2;
 /// id, or -1 with the error number in `error`.
 pid_t spawnInSession(const std::string &file, const std::vector<std::string> &argv, int outFd, int &error);
 
-/// Reaps `pid` once it has ended, without waiting here: at once when it has
-/// already ended, otherwise on a detached thread.
+/// Reaps `pid` once it has ended: at once when it has already ended,
+/// otherwise by the process's one reaper thread. Only when that thread
+/// cannot watch it (no pidfd, no thread) does this wait for it here.
 void reapWhenDone(pid_t pid);
 
 /// Reaps `pid`, whose output has just ended: such a child is normally in
@@ -38,7 +40,10 @@ void reapAfterOutput(pid_t pid);
 
 /// Reads `fd` to its end (or to a failed read) in reads of at most 32768
 /// bytes, hands a copy of each to `onChunk` (when set) before the next read,
-/// and returns all of it.
-std::string readChunks(int fd, const std::function<void(std::string)> &onChunk);
+/// and returns all of it when `keep` is true (nothing otherwise).
+std::string readChunks(int fd, const std::function<void(std::string)> &onChunk, bool keep);
+
+/// Every signal a process may catch: those a child starts with at default.
+void allCatchableSignals(sigset_t &set);
 
 } // namespace pixlib::detail

@@ -40,7 +40,7 @@ void processPipe::CreateChildProcess() {
 void processPipe::ReadFromPipe() {
   // Called even when empty, so that a missing handler raises at the first
   // chunk as the owner was promised.
-  onEnd(detail::readChunks(stdoutRd, [this](std::string chunk) { onChunk(std::move(chunk)); }));
+  onEnd(detail::readChunks(stdoutRd, [this](std::string chunk) { onChunk(std::move(chunk)); }, true));
 }
 
 void processPipe::WriteToPipe() {

@@ -107,7 +107,7 @@ void AppRunStdout(std::string command, std::function<void(std::string)> onChunk,
   std::string whole;
   {
     ChildOutput output{readFd, pid};
-    whole = detail::readChunks(output.fd, onChunk);
+    whole = detail::readChunks(output.fd, onChunk, static_cast<bool>(onEnd));
   }
   if (onEnd)
     onEnd(std::move(whole)); // nothing here needs it any more
@@ -143,7 +143,7 @@ ChildStatus AppRunStdoutStatus(std::string command, std::function<void(std::stri
   };
   std::string whole;
   try {
-    whole = detail::readChunks(readFd, onChunk);
+    whole = detail::readChunks(readFd, onChunk, static_cast<bool>(onEnd));
   } catch (...) {
     forget();
     ChildOutput output{readFd, pid};
@@ -171,7 +171,7 @@ int AppRunWaitHidden(std::string command) {
   int status;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
-      return 0;
+      return errno; // not a success: nothing is known of how it ended
   }
   if (WIFEXITED(status))
     return WEXITSTATUS(status);

@@ -42,8 +42,9 @@ std::string escapeInQuotes(const std::string &argument);
 /// other descriptor of this process. Each
 /// read of the pipe (at most 32768 bytes, any byte values) goes to `onChunk`
 /// as it arrives; when every writer of the pipe has closed it (the child and
-/// whatever inherited it), `onEnd` gets all of it once. Either callback may
-/// be empty; both run on the calling thread; their exceptions pass through.
+/// whatever inherited it), `onEnd` gets all of it once; without `onEnd`
+/// nothing is kept. Either callback may be empty; both run on the calling
+/// thread; their exceptions pass through.
 /// The program (first word) is looked for in the executable's folder, then
 /// in PATH; a name holding a slash is taken as it is. The command's bytes
 /// reach the system unchanged (file names are bytes here, not always UTF-8).
@@ -95,7 +96,7 @@ std::string AppFindProgram(const std::string &program);
 /// Runs `command` hidden (standard streams on the null device, own session)
 /// and waits for it. Returns its exit code, 128 + the signal number when a
 /// signal ended it, or the error number of a failed start (ENOENT for a
-/// missing program); the two cannot be told apart.
+/// missing program) or of a failed wait; the two cannot be told apart.
 int AppRunWaitHidden(std::string command);
 
 /// Runs `command` through /bin/sh and returns everything it wrote to its
@@ -135,7 +136,10 @@ struct processPipe {
   void WriteToPipe();
   /// Shows `label` and the text of the last system error in an alert
   /// captioned "Error" (on standard error when there is no display), then
-  /// ends the process at once with exit code 1.
+  /// ends the process at once with exit code 1. Called off the main thread,
+  /// it writes to standard error and hands the alert to FLTK's event loop
+  /// (the process ends when the alert is closed); when no loop shows it
+  /// within five seconds, the process ends without it.
   [[noreturn]] static void ErrorExit(const char *label);
 };
 

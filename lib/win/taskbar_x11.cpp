@@ -3,6 +3,7 @@
 #include "win/taskbar_shell.h"
 
 #include "files/filesystem.h"
+#include "files/session_bus.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,46 +13,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace pixlib::detail {
 namespace {
 
 constexpr const char *kLauncherInterface = "com.canonical.Unity.LauncherEntry";
 constexpr const char *kLauncherPath = "/com/canonical/unity/launcherentry/pixlib";
-
-// The session bus's address, without ever auto-launching a bus: the
-// variable the session sets, else the per-user bus of systemd sessions.
-std::string sessionBusAddress() {
-  if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-    return address;
-  if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    std::string socket = std::string(runtime) + "/bus";
-    struct stat st;
-    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-      return "unix:path=" + socket;
-  }
-  return {};
-}
-
-DBusConnection *openSessionBus() {
-  std::string address = sessionBusAddress();
-  if (address.empty())
-    return nullptr;
-  dbus_threads_init_default();
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection *bus = dbus_connection_open_private(address.c_str(), &error);
-  if (bus && !dbus_bus_register(bus, &error)) {
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-    bus = nullptr;
-  }
-  dbus_error_free(&error);
-  if (bus)
-    dbus_connection_set_exit_on_disconnect(bus, false);
-  return bus;
-}
 
 void appendEntry(DBusMessageIter *dict, const char *key, int type, const void *value) {
   const char signature[2] = {static_cast<char>(type), '\0'};

@@ -6,7 +6,11 @@
 #include <boost/archive/basic_archive.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <random>
 #include <filesystem>
+#include <sys/resource.h>
 #include <new>
 
 using namespace pixlib;
@@ -123,6 +127,56 @@ TEST(Failures, UnopenableFilesAreSkippedSilently) {
                                       form.compressed));
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
   }
+}
+
+// A save that cannot be finished (the file-size limit stands in for a full
+// disk) must leave the old file byte for byte, and say so.
+TEST(Failures, AnUnfinishedSaveKeepsTheOldFile) {
+  TempDir dir;
+  for (const Form &form : kForms) {
+    SCOPED_TRACE(form.name);
+    const auto file = dir / form.name;
+    Strings old{"C:\\Photos\\", "D:\\Songs\\"};
+    serializeSaveLoad(file.string(), old, true, form.binary, form.compressed);
+    const std::string before = readFile(file);
+    ASSERT_FALSE(before.empty());
+
+    // Letters that do not repeat, so the compressed form is large too.
+    std::mt19937 letters(7);
+    Strings big(2000, std::string(100, ' '));
+    for (auto &s : big)
+      for (char &c : s)
+        c = static_cast<char>('a' + letters() % 26);
+    struct sigaction ignore {}, oldAction {};
+    ignore.sa_handler = SIG_IGN; // a write past the limit then fails instead of ending the process
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    rlimit limit{8192, RLIM_INFINITY}, unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_THROW(serializeSaveLoad(file.string(), big, true, form.binary, form.compressed),
+                 boost::archive::archive_exception);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+
+    EXPECT_EQ(readFile(file), before);
+  }
+  std::vector<std::string> left;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Strings{"binary", "compressed", "text"})) << "no half-written file stays behind";
+}
+
+TEST(Failures, SavingThroughALinkReplacesWhatItPointsTo) {
+  TempDir dir;
+  Strings value{"a"};
+  serializeSaveLoad((dir / "real").string(), value, true, false, false);
+  std::filesystem::create_symlink(dir / "real", dir / "link");
+  value = {"b"};
+  serializeSaveLoad((dir / "link").string(), value, true, false, false);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  Strings loaded;
+  serializeSaveLoad((dir / "real").string(), loaded, false, false, false);
+  EXPECT_EQ(loaded, Strings{"b"});
 }
 
 TEST(Failures, TextWithoutBinaryCannotBeCompressed) {

@@ -3,6 +3,7 @@
 #include "threads/threads.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -74,6 +76,20 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
     for (int fd : open)
       list += std::to_string(fd) + " ";
     writeAll(1, list);
+  } else if (role == "sigpipe" || role == "sigpipe-to") {
+    // How SIGPIPE stands, on standard output or into the file args[0].
+    struct sigaction now {};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    std::string seen = now.sa_handler == SIG_IGN ? "ignored" : now.sa_handler == SIG_DFL ? "default" : "handled";
+    seen += ::getsid(0) == ::getpid() ? " session:own" : " session:shared";
+    if (role == "sigpipe")
+      writeAll(1, seen.substr(0, seen.find(' ')));
+    else
+      std::ofstream(args.at(0)) << seen;
+  } else if (role == "flood") {
+    const std::string mib(1 << 20, 'x');
+    for (int i = 0; i < std::atoi(args.at(0).c_str()); ++i)
+      writeAll(1, mib);
   } else if (role == "line300") {
     writeAll(1, std::string(300, 'L') + "\n");
   } else if (role == "linger") {
@@ -97,6 +113,15 @@ int runRole(const std::string &role, const std::vector<std::string> &args) {
     p.onChunk = [](std::string) {};
     p.onEnd = [](std::string) {};
     p.run();
+  } else if (role == "pipe-thread") {
+    // The same failure, met on a worker thread.
+    std::thread([&] {
+      pixlib::processPipe p;
+      p.command = args.at(0);
+      p.onChunk = [](std::string) {};
+      p.onEnd = [](std::string) {};
+      p.run();
+    }).join();
   } else if (role == "admin") {
     std::atexit([] { writeAll(1, "exit handlers ran"); });
     pixlib::startRunAsAdmin(args.at(0), args.at(1));

@@ -104,4 +104,12 @@ TEST(ProcessPipe, FailedStartShowsTheStepAndEndsWithCodeOne) {
   }
 }
 
+// A worker never calls FLTK: it tells standard error and, with no event loop
+// to show an alert, ends the process all the same.
+TEST(ProcessPipe, FailedStartOnAWorkerEndsWithCodeOne) {
+  std::string out = exec((child::command("pipe-thread", "pixamp-no-such-program") + " 2>&1; echo \" code=$?\"").c_str());
+  EXPECT_NE(out.find("Error: CreateProcess failed"), std::string::npos) << out;
+  EXPECT_NE(out.find(" code=1\n"), std::string::npos) << out;
+}
+
 } // namespace

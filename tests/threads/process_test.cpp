@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -233,6 +234,46 @@ TEST(AppFindProgram, FindsWhatACommandWouldRun) {
   EXPECT_EQ(AppFindProgram("sh") + "\n", shell);
   EXPECT_EQ(AppFindProgram("pixamp-no-such-program"), "");
   EXPECT_EQ(AppFindProgram(""), "");
+}
+
+// An ignored SIGPIPE (GTK's chooser leaves one behind) must not reach the
+// children: a child writing to a closed pipe would go on instead of ending.
+TEST(AppRunStdout, ChildStartsWithDefaultSignalDispositions) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  Captured run = runStdout(child::command("sigpipe"));
+  ChildStatus status;
+  std::string seen;
+  status = AppRunStdoutStatus(child::command("sigpipe"), {}, [&](std::string all) { seen = all; });
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ASSERT_EQ(run.ends.size(), 1u);
+  EXPECT_EQ(run.ends[0], "default");
+  EXPECT_EQ(seen, "default");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine keeps freed chunks resident
+// Output nobody asked to keep is not kept: 256 MiB through a chunk handler
+// alone must not raise the peak memory by anything like that.
+TEST(AppRunStdout, KeepsNothingWithoutAnEndHandler) {
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  std::size_t seen = 0;
+  AppRunStdout(child::command("flood", "256"), [&](std::string chunk) { seen += chunk.size(); }, {});
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(seen, 256u << 20);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
+}
+#endif
+
+TEST(AppRunWaitHidden, AFailedWaitIsNotASuccess) {
+  // With SIGCHLD ignored the system reaps children itself, and waiting fails.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGCHLD, &ignore, &old);
+  int result = AppRunWaitHidden(child::command("exit", "0"));
+  ::sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_EQ(result, ECHILD);
 }
 
 TEST(AppRunStdout, CallbackExceptionPassesOutUnchanged) {
