@@ -45,7 +45,10 @@ private:
   ZRESULT readRecord(int index, ZIPENTRY *ze);
   ZRESULT entryAt(int index, ZIPENTRY *ze);
   ZRESULT openCurrentForReading();
+  /// Reads the open entry's data, keeping its checksum.
   int readCurrent(void *buf, unsigned len);
+  /// Whether the data read so far matches the entry's checksum.
+  bool crcMatches() const { return crc_ == expectedCrc_; }
   bool currentAtEnd();
   void closeCurrent();
   ZRESULT unzipToMemory(int index, void *buf, std::uint32_t len);
@@ -54,6 +57,9 @@ private:
 
   /// The decrypting reader of the entry open for reading, when it is encrypted.
   std::unique_ptr<detail::DecryptedEntry> decrypted_;
+  /// The checksum the open entry's record gives, and that of its data so far.
+  std::uint32_t expectedCrc_ = 0;
+  std::uint32_t crc_ = 0;
 };
 
 /// The record an HZIP points to.

@@ -5,6 +5,7 @@
 #include "unzip/unzip_platform.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ ZRESULT TUnzip::openCurrentForReading() {
   // minizip built without bzip2 would hand out such entries still compressed.
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     return ZipFlate;
+  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
+  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   if (!(info.flag & kEncryptedFlag))
     return unzOpenCurrentFile(archive) == UNZ_OK ? ZipOk : ZipCorrupt;
   if (!password)
@@ -60,7 +63,10 @@ ZRESULT TUnzip::openCurrentForReading() {
 }
 
 int TUnzip::readCurrent(void *buf, unsigned len) {
-  return decrypted_ ? decrypted_->read(buf, len) : unzReadCurrentFile(archive, buf, len);
+  const int n = decrypted_ ? decrypted_->read(buf, len) : unzReadCurrentFile(archive, buf, len);
+  if (n > 0)
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef *>(buf), static_cast<uInt>(n)));
+  return n;
 }
 
 bool TUnzip::currentAtEnd() { return decrypted_ ? decrypted_->atEnd() : unzeof(archive) == 1; }
@@ -95,12 +101,15 @@ ZRESULT TUnzip::unzipToMemory(int index, void *buf, std::uint32_t len) {
       return result;
     open_item = index;
   }
+  // Damage shows in the checksum once the last piece is out, like any other
+  // failure halfway: the data already given stays given.
   const int n = readCurrent(buf, len);
   if (n > 0)
-    return currentAtEnd() ? ZipOk : ZipMore;
+    return !currentAtEnd() ? ZipMore : crcMatches() ? ZipOk : ZipCorrupt;
   const bool atEnd = n == 0 && currentAtEnd();
+  const bool intact = crcMatches();
   closeOpenItem();
-  return atEnd ? ZipOk : ZipFlate;
+  return !atEnd ? ZipFlate : intact ? ZipOk : ZipCorrupt;
 }
 
 ZRESULT TUnzip::copyCurrentTo(int fd, const ZIPENTRY &ze) {
@@ -112,7 +121,7 @@ ZRESULT TUnzip::copyCurrentTo(int fd, const ZIPENTRY &ze) {
   for (;;) {
     const int n = readCurrent(buffer.get(), kTransferSize);
     if (n == 0) {
-      result = currentAtEnd() ? ZipOk : ZipFlate;
+      result = !currentAtEnd() ? ZipFlate : crcMatches() ? ZipOk : ZipCorrupt;
       break;
     }
     if (n < 0) {
@@ -124,7 +133,6 @@ ZRESULT TUnzip::copyCurrentTo(int fd, const ZIPENTRY &ze) {
       break;
     }
   }
-  // The checksum is not verified; closing only releases the entry.
   closeCurrent();
   if (result == ZipOk)
     detail::fileSetTimes(fd, ze.access_time, ze.modify_time);

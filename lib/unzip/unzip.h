@@ -70,8 +70,9 @@ ZRESULT FindZipItem(HZIP hz, const char *name, bool ic, int *index, ZIPENTRY *ze
 /// read-only entry, no write permission. ZipNoFile when the file cannot be
 /// created, ZipPassword for a missing or wrong password, ZipWriteFailed,
 /// ZipFlate for data that does not inflate or is neither stored nor
-/// deflated, ZipArgs for a target of 260 characters or more; a file that
-/// failed halfway stays as far as it was written.
+/// deflated, ZipCorrupt for data that does not match the entry's checksum
+/// (found once all of it is written), ZipArgs for a target of 260 characters
+/// or more; a file that failed halfway stays as far as it was written.
 ZRESULT UnzipItem(HZIP hz, int index, const char *fn);
 
 /// Writes entry `index` whole to the descriptor `fd`, which stays open; a
@@ -82,7 +83,8 @@ ZRESULT UnzipItemHandle(HZIP hz, int index, int fd);
 /// ZipMore while more follows (call again with the same index), ZipOk with
 /// the last piece. Another index, or any other call in between, starts over.
 /// ZipPassword for a missing or wrong password, ZipFlate for data that does
-/// not inflate or is neither stored nor deflated.
+/// not inflate or is neither stored nor deflated, ZipCorrupt (with the last
+/// piece) for data that does not match the entry's checksum.
 ZRESULT UnzipItem(HZIP hz, int index, void *buf, std::uint32_t len);
 
 /// The common form of the three above: kind 1 with `dst` pointing to a
