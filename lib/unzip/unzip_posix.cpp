@@ -55,19 +55,49 @@ bool readFully(void *data, std::size_t size, std::size_t *got, ReadSome readSome
 } // namespace
 
 bool fileOpenRead(const char *name, int *fd) {
-  *fd = ::open(systemPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  return *fd >= 0;
+  // Opened without waiting, so that a FIFO with no writer cannot hold the
+  // caller; only a regular file is an archive.
+  *fd = ::open(systemPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (*fd < 0)
+    return false;
+  struct stat info;
+  if (::fstat(*fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(*fd);
+    *fd = -1;
+    return false;
+  }
+  ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+  return true;
 }
+
+namespace {
+
+// What may be removed to make room for an extracted file: a file or a link.
+// A FIFO, a device, a socket or a folder at the target is refused.
+bool replaceable(const std::string &target) {
+  struct stat info;
+  return ::lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+}
+
+} // namespace
 
 bool fileCreate(const std::string &path, bool readOnly, int *fd) {
   // An existing file is replaced, not truncated: ext4 flushes a truncated and
   // rewritten file to disk on close, which made overwriting a tree of files
-  // several times slower than unzip (which replaces too). A link left at the
-  // target is removed, never written through.
+  // several times slower than unzip (which replaces too). The new file is
+  // made exclusively and without following links, so that nothing planted at
+  // the target between the removal and the creation is ever written through.
   const std::string target = systemPath(path);
-  ::unlink(target.c_str());
-  *fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, readOnly ? 0444 : 0666);
-  return *fd >= 0;
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (!replaceable(target))
+      return false;
+    ::unlink(target.c_str());
+    *fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, readOnly ? 0444 : 0666);
+    if (*fd >= 0 || errno != EEXIST)
+      return *fd >= 0;
+  }
+  return false;
 }
 
 void fileClose(int fd) { ::close(fd); }

@@ -1,11 +1,18 @@
-// Archives that try to write outside the base folder, links, overlong names.
+// Archives that try to write outside the base folder, links, overlong names,
+// and targets that are not plain files.
 #include "zip_support.h"
 
 #include "unzip/unzip.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace pixlib::testing {
 namespace {
@@ -149,6 +156,69 @@ with zipfile.ZipFile('methods.zip', 'w') as z:
   EXPECT_EQ(unzipToString(hz, 2, sizeof piece, &result), expected);
   EXPECT_EQ(result, ZipOk);
   CloseZipU(hz);
+}
+
+} // namespace
+} // namespace pixlib::testing
+
+namespace pixlib::testing {
+namespace {
+
+class UnzipTargets : public ::testing::Test {
+protected:
+  void SetUp() override {
+    writeFile(dir_ / "data.txt", "extracted");
+    runIn(dir_.path(), "zip -q a.zip data.txt && rm data.txt");
+    hz_ = OpenZip((dir_ / "a.zip").c_str(), nullptr);
+    ASSERT_NE(hz_, nullptr);
+  }
+  void TearDown() override { CloseZipU(hz_); }
+  TempFolder dir_;
+  HZIP hz_ = nullptr;
+};
+
+// A FIFO at the target would block the extraction or feed another process;
+// it is refused and left as it was.
+TEST_F(UnzipTargets, SpecialFilesAreRefusedNotReplaced) {
+  const std::string fifo = dir_ / "data.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(UnzipItem(hz_, 0, fifo.c_str()), ZipNoFile);
+  struct stat info;
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(UnzipTargets, OpeningAFifoFailsAtOnce) {
+  const std::string fifo = dir_ / "pipe.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [&] { return OpenZip(fifo.c_str(), nullptr); });
+  if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    int writer = ::open(fifo.c_str(), O_WRONLY); // lets the blocked open return
+    ::close(writer);
+    FAIL() << "OpenZip waited for a writer";
+  }
+  EXPECT_EQ(opened.get(), nullptr);
+}
+
+// A thread keeps planting a link to a file outside the base folder at the
+// target while the entry is extracted again and again: the extraction never
+// writes through it.
+TEST_F(UnzipTargets, APlantedLinkIsNeverWrittenThrough) {
+  const std::string outside = dir_ / "outside.txt";
+  writeFile(outside, "untouched");
+  const std::string target = dir_ / "data.txt";
+  std::atomic<bool> done{false};
+  std::thread planter([&] {
+    while (!done) {
+      ::unlink(target.c_str());
+      ::symlink(outside.c_str(), target.c_str());
+    }
+  });
+  for (int i = 0; i < 10000; ++i)
+    UnzipItem(hz_, 0, target.c_str());
+  done = true;
+  planter.join();
+  EXPECT_EQ(readFile(outside), "untouched");
 }
 
 } // namespace
