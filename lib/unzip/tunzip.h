@@ -54,6 +54,8 @@ private:
   ZRESULT unzipToMemory(int index, void *buf, std::uint32_t len);
   ZRESULT unzipToFile(int index, void *dst, std::uint32_t kind);
   ZRESULT copyCurrentTo(int fd, const ZIPENTRY &ze);
+  /// The copy loop of copyCurrentTo, on an entry already open; closes it.
+  ZRESULT copyOpenEntryTo(int fd, const ZIPENTRY &ze);
 
   /// The decrypting reader of the entry open for reading, when it is encrypted.
   std::unique_ptr<detail::DecryptedEntry> decrypted_;

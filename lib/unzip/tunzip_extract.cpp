@@ -113,9 +113,12 @@ ZRESULT TUnzip::unzipToMemory(int index, void *buf, std::uint32_t len) {
 }
 
 ZRESULT TUnzip::copyCurrentTo(int fd, const ZIPENTRY &ze) {
-  ZRESULT result = openCurrentForReading();
-  if (result != ZipOk)
-    return result;
+  const ZRESULT opened = openCurrentForReading();
+  return opened == ZipOk ? copyOpenEntryTo(fd, ze) : opened;
+}
+
+ZRESULT TUnzip::copyOpenEntryTo(int fd, const ZIPENTRY &ze) {
+  ZRESULT result = ZipOk;
   if (!buffer)
     buffer.reset(new char[kTransferSize]);
   for (;;) {
@@ -163,10 +166,17 @@ ZRESULT TUnzip::unzipToFile(int index, void *dst, std::uint32_t kind) {
   if (isFolder)
     return ZipOk;
 
+  // The entry is opened first: a wrong or missing password leaves an
+  // existing file at the target as it was.
+  const ZRESULT opened = openCurrentForReading();
+  if (opened != ZipOk)
+    return opened;
   int fd = -1;
-  if (!detail::fileCreate(target, (ze.attributes & ZipAttrReadOnly) != 0, &fd))
+  if (!detail::fileCreate(target, (ze.attributes & ZipAttrReadOnly) != 0, &fd)) {
+    closeCurrent();
     return ZipNoFile;
-  const ZRESULT copied = copyCurrentTo(fd, ze);
+  }
+  const ZRESULT copied = copyOpenEntryTo(fd, ze);
   detail::fileClose(fd);
   return copied;
 }

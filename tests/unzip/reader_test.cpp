@@ -276,9 +276,9 @@ TEST_P(ReaderTest, DecryptsWithTheRightPasswordOnly) {
         EXPECT_EQ(got, expected) << name;
       }
       EXPECT_EQ(UnzipItem(hz, indexOf(hz, name), name), c.expected) << name;
-      if (c.expected == ZipOk) {
-        EXPECT_EQ(readFile(out_ / name), expected) << name;
-      }
+      // The right password comes first; a wrong or missing one afterwards
+      // leaves what it extracted as it was.
+      EXPECT_EQ(readFile(out_ / name), expected) << name;
     }
     // Entries without encryption read the same whatever the password.
     ZRESULT result = ZipFlate;
