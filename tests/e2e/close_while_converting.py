@@ -4,6 +4,7 @@ The encoder is stopped with it, and no unfinished file is left behind."""
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,15 @@ def pick(title, path):
     xdriver.run("xdotool", "key", "Return")
 
 
+def alive(pid):
+    """Whether process `pid` runs (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def children_named(pid, name):
     out = subprocess.run(["pgrep", "-P", str(pid), "-x", name], capture_output=True, text=True).stdout
     return out.split()
@@ -44,35 +54,42 @@ class CloseWhileConverting(unittest.TestCase):
                         picture)
             xdriver.run("ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=3600", "-ar", "22050",
                         "-c:a", "libmp3lame", "-b:a", "8k", song)
-            with xdriver.Program(ARGS.app, {"LANG": "en_US.UTF-8", "XDG_RUNTIME_DIR": runtime}) as program:
-                window = xdriver.wait_window(TITLE)
-                xdriver.click(window, 135, 25)
-                pick("Pick a image to the video", picture)
-                pick("Pick a mp3 to the video", song)
-                encoder = xdriver.wait_for(lambda: children_named(program.process.pid, "ffmpeg"), timeout=30,
-                                           what="the encoder to start")[0]
-                # Into the second run, which writes the video.
-                xdriver.wait_for(lambda: subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "libx264"],
-                                                        capture_output=True).returncode == 0,
-                                 timeout=60, what="the video to be started")
+            encoders = []  # every encoder seen, ended in the end whatever the result
+            try:
+                with xdriver.Program(ARGS.app, {"LANG": "en_US.UTF-8", "XDG_RUNTIME_DIR": runtime}) as program:
+                    window = xdriver.wait_window(TITLE)
+                    xdriver.click(window, 135, 25)
+                    pick("Pick a image to the video", picture)
+                    pick("Pick a mp3 to the video", song)
+                    encoders += xdriver.wait_for(lambda: children_named(program.process.pid, "ffmpeg"), timeout=30,
+                                                 what="the encoder to start")
+                    # Into the second run, which writes the video.
+                    encoders += xdriver.wait_for(
+                        lambda: subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "libx264"],
+                                               capture_output=True, text=True).stdout.split(),
+                        timeout=60, what="the video to be started")
 
-                xdriver.run("xdotool", "mousemove", "--window", str(window), "20", "120")
-                xdriver.run("xdotool", "windowfocus", "--sync", str(window))
-                xdriver.run("xdotool", "key", "Escape")
-                try:
-                    code = program.process.wait(30)
-                except subprocess.TimeoutExpired:
-                    self.fail("the program did not end when its window closed")
-                output = program.close()
-                self.assertEqual(code, 0, output)
-                self.assertNotIn("Sanitizer", output)
-                self.assertNotIn("terminate", output)
-            running = subprocess.run(["pgrep", "-f", media], capture_output=True, text=True).stdout.split()
-            subprocess.run(["pkill", "-f", media])  # never left to burn the test machine, whatever the result
-            self.assertEqual(running, [], f"the encoder (first {encoder}) still runs")
-            self.assertEqual(sorted(os.listdir(media)), ["big.jpg", "long.mp3"], "unfinished files were left")
-            self.assertEqual(os.listdir(runtime), [], "work files were left")
-
+                    xdriver.run("xdotool", "mousemove", "--window", str(window), "20", "120")
+                    xdriver.run("xdotool", "windowfocus", "--sync", str(window))
+                    xdriver.run("xdotool", "key", "Escape")
+                    try:
+                        code = program.process.wait(30)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the program did not end when its window closed")
+                    output = program.close()
+                    self.assertEqual(code, 0, output)
+                    self.assertNotIn("Sanitizer", output)
+                    self.assertNotIn("terminate", output)
+                running = [pid for pid in encoders if alive(pid)]
+                self.assertEqual(running, [], "the encoder still runs")
+                self.assertEqual(sorted(os.listdir(media)), ["big.jpg", "long.mp3"], "unfinished files were left")
+                self.assertEqual(os.listdir(runtime), [], "work files were left")
+            finally:
+                for pid in encoders:
+                    try:
+                        os.kill(int(pid), signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
 
 if __name__ == "__main__":
     xdriver.require_display()

@@ -95,11 +95,15 @@ bool clickButton(const std::string &label) {
   return x >= 0 && succeeds(kXdotool + " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
-// Focuses the dialog and presses Escape there; GTK ignores keys sent to a
-// window that does not have the focus.
-void cancelDialog(const std::string &dialog) {
+// Gives `dialog` the keyboard: Xvfb has no window manager, so the pointer
+// goes there first, and GTK ignores keys sent to a window without the focus.
+void focus(const std::string &dialog) {
   succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
   succeeds(kXdotool + " windowfocus --sync " + dialog);
+}
+
+void cancelDialog(const std::string &dialog) {
+  focus(dialog);
   succeeds(kXdotool + " key Escape");
 }
 
@@ -115,8 +119,7 @@ bool pickFile(const std::string &title, const fs::path &file) {
   // A chooser still loading its folder may drop keys: a second try types
   // the whole path again over whatever it kept.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
-    succeeds(kXdotool + " windowfocus --sync " + dialog);
+    focus(dialog);
     succeeds(kXdotool + " key --clearmodifiers ctrl+l");
     std::this_thread::sleep_for(200ms);
     succeeds(kXdotool + " key --clearmodifiers ctrl+a");
@@ -139,8 +142,7 @@ bool pickOnlyFile(const std::string &title, char first) {
   if (dialog.empty())
     return false;
   std::this_thread::sleep_for(800ms); // the folder is listed a moment after the dialog shows
-  succeeds(kXdotool + " mousemove --window " + dialog + " 200 200");
-  succeeds(kXdotool + " windowfocus --sync " + dialog);
+  focus(dialog);
   bool fltk = commandOutput("xprop -id " + dialog + " WM_CLASS").find("\"FLTK\"") != std::string::npos;
   succeeds(kXdotool + (fltk ? std::string(" type ") + first : std::string(" key Home")));
   std::this_thread::sleep_for(300ms);
