@@ -2,6 +2,7 @@
 #include "pixamp.h"
 
 #include "conversion.h"
+#include "donation.h"
 #include "messages.h"
 #include "settings.h"
 
@@ -35,8 +36,6 @@
 using namespace pixlib;
 
 namespace {
-
-constexpr const char *kDonateAddress = PIXAMP_DONATE_URL;
 
 // Interface language: 0 English, 1 Portuguese. Fixed once start-up has chosen it.
 int lid = 0;
