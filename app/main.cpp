@@ -5,6 +5,10 @@
 #include <exception>
 #include <iostream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char **argv) {
   int rc = 1;
   try {
@@ -20,5 +24,8 @@ int main(int argc, char **argv) {
   // nothing of value is kept only in memory (settings are saved as they change).
   std::cout.flush();
   std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check(); // the quick exit below skips the sanitizer's own check
+#endif
   std::_Exit(rc);
 }
