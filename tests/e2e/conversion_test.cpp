@@ -594,10 +594,13 @@ TEST_P(Conversion, NamesTheBadInput) {
 
 // The encoder reports success on a full disk; the program must not.
 TEST_P(Conversion, SaysTheDiskIsFullAndKeepsNoBrokenVideo) {
+  // As root, a small tmpfs is the full disk; where it cannot be mounted
+  // (not root, or no right to mount), the file-size limit stands in.
   std::optional<Mount> small;
   if (::geteuid() == 0) {
     small.emplace(music, "size=400k");
-    ASSERT_TRUE(small->mounted()) << "could not mount a small file system on " << music;
+    if (!small->mounted())
+      small.reset();
   }
   makeMedia(30);
   FileManagerService fileManager;
@@ -606,8 +609,7 @@ TEST_P(Conversion, SaysTheDiskIsFullAndKeepsNoBrokenVideo) {
   session([&] {
     watcher.emplace();
     if (!small) {
-      // Not root: the file-size limit stands in for a full disk, and the
-      // encoder inherits it.
+      // The encoder inherits the limit.
       rlimit limit{200 * 1024, RLIM_INFINITY};
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
@@ -645,7 +647,8 @@ TEST_P(Conversion, ConvertsAnyPictureNameAndWritesNothingBesideIt) {
     std::optional<Mount> readOnly;
     if (c.readOnly && ::geteuid() == 0) {
       readOnly.emplace(folder, "size=1m");
-      ASSERT_TRUE(readOnly->mounted());
+      if (!readOnly->mounted())
+        readOnly.reset(); // then the folder's permissions make it read-only
     }
     fs::create_directories(folder);
     picture = folder / c.name;
