@@ -1,12 +1,11 @@
 #include "workspace.h"
 
+#include "base/newfile.h"
 #include "files/filesystem.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,29 +16,6 @@ namespace {
 bool writableFolder(const char *path) {
   struct stat st;
   return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && ::access(path, W_OK | X_OK) == 0;
-}
-
-// Creates a new, empty file beside `video` under a hidden name that no one
-// else has, readable as the final video will be. Empty with `error` set when
-// the folder will not have it.
-std::string reserveBeside(const std::string &video, int &error) {
-  const std::string folder = ExtractDirectory(video, true);
-  const std::string name = ExtractFilenameNoExt(ExtractFilename(video));
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = folder + "." + name + ".pixamp-" + std::to_string(random() % 1000000) + ".mp4";
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) {
-      error = errno;
-      return {};
-    }
-  }
-  error = EEXIST;
-  return {};
 }
 
 } // namespace
@@ -69,10 +45,11 @@ Workspace::Workspace(const std::string &picture, const std::string &video) : vid
   if (ec || ::symlink(target.c_str(), picture_.c_str()) != 0)
     picture_ = picture; // the name itself still works unless it holds a pattern
 
-  int error = 0;
-  unfinished_ = reserveBeside(video, error);
+  // Hidden, beside the video, with the extension the encoder needs to
+  // choose the container.
+  unfinished_ = createNewFile(ExtractDirectory(video, true) + "." + ExtractFilenameNoExt(video) + ".pixamp-", ".mp4");
   if (unfinished_.empty()) {
-    trouble_ = troubleOfError(error);
+    trouble_ = troubleOfError(errno);
     troubleFolder_ = ExtractDirectory(video, true);
   }
 }

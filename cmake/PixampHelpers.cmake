@@ -31,3 +31,21 @@ function(add_pixamp_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pixamp_test_support GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
+
+# check_pixamp_layers(<group>...) stops the configuration when a library
+# group links one that is not below it in the given order: the layers point
+# one way, without cycles.
+function(check_pixamp_layers)
+  set(below "")
+  foreach(group IN LISTS ARGN)
+    if(TARGET pixamp_${group})
+      get_target_property(links pixamp_${group} LINK_LIBRARIES)
+      foreach(link IN LISTS links)
+        if(link MATCHES "^pixamp::(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST below)
+          message(FATAL_ERROR "library group ${group} links ${link}, which is not below it")
+        endif()
+      endforeach()
+    endif()
+    list(APPEND below ${group})
+  endforeach()
+endfunction()

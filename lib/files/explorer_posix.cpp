@@ -3,11 +3,12 @@
 #include "files/filesystem.h"
 #include "files/session_bus.h"
 
-#include "threads/spawn.h"
-#include "threads/threads.h"
+#include "base/spawn.h"
 
 #include <dbus/dbus.h>
 
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace pixlib {
@@ -66,7 +67,7 @@ bool ExplorerGoTo(const std::string &path) {
   const std::string file = absolutePath(path);
   if (showOnce(file))
     return true;
-  sleep(200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return showOnce(file);
 }
 

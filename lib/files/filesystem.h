@@ -5,6 +5,8 @@
 // one (`/` here); the other slash is an ordinary character to these functions.
 #pragma once
 
+#include "base/exe.h"
+
 #include <string>
 
 namespace pixlib {
@@ -55,17 +57,11 @@ bool ExplorerGoTo(const std::string &path);
 /// cancel or when the chooser fails. Call it from the thread that runs FLTK.
 std::string fileDialog(std::string title, std::string filter, std::string folder);
 
-/// The full path of the running executable; empty if the system cannot tell.
-std::string AppFullPath();
-
 /// The executable's file name without its extension ("pixamp").
 std::string AppName();
 
 /// Makes the executable's folder the current directory; failure is ignored.
 void AppSetWorkingDir();
-
-/// Makes `folder` the current directory; failure is ignored.
-void AppSetWorkingDir(const std::string &folder);
 
 namespace detail {
 // The name rules with the separator as a parameter, so both the native and

@@ -1,5 +1,7 @@
 #include "serialize/serialize.h"
 
+#include "base/newfile.h"
+
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/text_iarchive.hpp>
@@ -18,7 +20,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,24 +35,11 @@ constexpr std::streamsize kFilterBuffer = 4096;
 // at any step leaves the old file as it was.
 class Replacement {
 public:
-  explicit Replacement(const std::string &path) : target_(resolved(path)) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
-      std::string candidate = target_ + ".tmp" + std::to_string(random() % 1000000);
-      // Made by us alone (a planted link is not followed), with the
-      // permissions a new file gets, or those of the file it replaces.
-      int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        if (errno == EEXIST)
-          continue;
-        return;
-      }
-      struct stat old;
-      if (::stat(target_.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-      ::close(fd);
-      name_ = candidate;
-    }
+  explicit Replacement(const std::string &path) : target_(resolved(path)), name_(createNewFile(target_ + ".tmp", "")) {
+    // It gets the permissions of the file it replaces.
+    struct stat old;
+    if (!name_.empty() && ::stat(target_.c_str(), &old) == 0)
+      ::chmod(name_.c_str(), old.st_mode & 07777);
   }
   ~Replacement() {
     if (!name_.empty())

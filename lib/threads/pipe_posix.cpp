@@ -2,7 +2,7 @@
 // Only generic UNIX code lives here.
 #include "threads/threads.h"
 
-#include "threads/child_posix.h"
+#include "base/child.h"
 
 #include <cerrno>
 #include <fcntl.h>

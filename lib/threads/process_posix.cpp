@@ -2,8 +2,8 @@
 // pkexec. Only generic UNIX code lives here.
 #include "threads/threads.h"
 
-#include "threads/child_posix.h"
-#include "threads/spawn.h"
+#include "base/child.h"
+#include "base/spawn.h"
 
 #include <cerrno>
 #include <csignal>

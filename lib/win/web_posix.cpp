@@ -1,6 +1,6 @@
 // POSIX side of opening web pages: the desktop's xdg-open.
 // Only generic freedesktop code lives here.
-#include "threads/spawn.h"
+#include "base/spawn.h"
 #include "win/win.h"
 
 namespace pixlib {

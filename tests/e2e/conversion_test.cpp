@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -107,25 +108,19 @@ void cancelDialog(const std::string &dialog) {
   succeeds(kXdotool + " key Escape");
 }
 
-// Picks `file` in the file dialog titled `title`: Ctrl+L opens GTK's
-// location field (FLTK's own chooser has its file name field focused and
-// ignores the key), the path is typed, and Return picks in both. A dialog
-// that cannot be driven is cancelled, so the program never stays stuck.
-bool pickFile(const std::string &title, const fs::path &file) {
+// Waits for the dialog titled `title`, lets it settle, gives it the
+// keyboard and has `keys` pick in it, as often as `attempts` allows, until it
+// closes. A dialog that cannot be driven is cancelled, so the program never
+// stays stuck.
+bool driveDialog(const std::string &title, std::chrono::milliseconds settle, int attempts,
+                 const std::function<void(const std::string &dialog)> &keys) {
   std::string dialog = waitWindow(title);
   if (dialog.empty())
     return false;
-  std::this_thread::sleep_for(500ms); // let the chooser settle before typing
-  // A chooser still loading its folder may drop keys: a second try types
-  // the whole path again over whatever it kept.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  std::this_thread::sleep_for(settle);
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     focus(dialog);
-    succeeds(kXdotool + " key --clearmodifiers ctrl+l");
-    std::this_thread::sleep_for(200ms);
-    succeeds(kXdotool + " key --clearmodifiers ctrl+a");
-    succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
-    std::this_thread::sleep_for(300ms);
-    succeeds(kXdotool + " key Return");
+    keys(dialog);
     if (waitFor([&] { return findWindow(title).empty(); }, 5s))
       return true;
   }
@@ -133,24 +128,34 @@ bool pickFile(const std::string &title, const fs::path &file) {
   return false;
 }
 
+// Picks `file` in the file dialog titled `title`: Ctrl+L opens GTK's
+// location field (FLTK's own chooser has its file name field focused and
+// ignores the key), the path is typed, and Return picks in both. A chooser
+// still loading its folder may drop keys: a second try types the whole path
+// again over whatever it kept.
+bool pickFile(const std::string &title, const fs::path &file) {
+  return driveDialog(title, 500ms, 2, [&](const std::string &) {
+    succeeds(kXdotool + " key --clearmodifiers ctrl+l");
+    std::this_thread::sleep_for(200ms);
+    succeeds(kXdotool + " key --clearmodifiers ctrl+a");
+    succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
+    std::this_thread::sleep_for(300ms);
+    succeeds(kXdotool + " key Return");
+  });
+}
+
 // Picks the only file of the folder the dialog titled `title` opens in,
 // with the keyboard: for a name that is not UTF-8, which cannot be typed.
 // GTK's chooser takes the first of its list; FLTK's own completes the name
-// from its `first` letter.
+// from its `first` letter. The folder is listed a moment after the dialog
+// shows.
 bool pickOnlyFile(const std::string &title, char first) {
-  std::string dialog = waitWindow(title);
-  if (dialog.empty())
-    return false;
-  std::this_thread::sleep_for(800ms); // the folder is listed a moment after the dialog shows
-  focus(dialog);
-  bool fltk = commandOutput("xprop -id " + dialog + " WM_CLASS").find("\"FLTK\"") != std::string::npos;
-  succeeds(kXdotool + (fltk ? std::string(" type ") + first : std::string(" key Home")));
-  std::this_thread::sleep_for(300ms);
-  succeeds(kXdotool + " key Return");
-  if (waitFor([&] { return findWindow(title).empty(); }, 10s))
-    return true;
-  cancelDialog(dialog);
-  return false;
+  return driveDialog(title, 800ms, 2, [&](const std::string &dialog) {
+    bool fltk = commandOutput("xprop -id " + dialog + " WM_CLASS").find("\"FLTK\"") != std::string::npos;
+    succeeds(kXdotool + (fltk ? std::string(" type ") + first : std::string(" key Home")));
+    std::this_thread::sleep_for(300ms);
+    succeeds(kXdotool + " key Return");
+  });
 }
 
 // ---- Watching the program from inside: what its widgets show

@@ -2,7 +2,6 @@
 // person would: a copy of this program shows the dialog and prints what it
 // returned. Works with GTK's chooser and with FLTK's own.
 #include "files/filesystem.h"
-#include "threads/threads.h"
 
 #include "test_support.h"
 
@@ -45,7 +44,7 @@ std::string shellQuote(const std::string &s) {
   return out + "'";
 }
 
-std::string run(const std::string &command) { return exec((command + " 2>/dev/null").c_str()); }
+std::string run(const std::string &command) { return testing_support::commandOutput(command + " 2>/dev/null"); }
 
 // The dialog's window, once it is on the screen.
 std::string waitForDialog() {
@@ -74,7 +73,7 @@ std::string dialogResult(const fs::path &home, const fs::path &folder, bool fltk
   std::string command = "HOME=" + shellQuote(home.string()) + " PIXAMP_DIALOG_FOLDER=" + shellQuote(folder.string()) +
                         (fltkChooser ? " PIXAMP_DIALOG_FLTK_CHOOSER=1 " : " ") +
                         shellQuote(fs::read_symlink("/proc/self/exe").string());
-  auto shown = std::async(std::launch::async, [command] { return exec(command.c_str()); });
+  auto shown = std::async(std::launch::async, [command] { return testing_support::commandOutput(command); });
   std::string window = waitForDialog();
   EXPECT_FALSE(window.empty()) << "no dialog on the screen";
   if (!window.empty()) {

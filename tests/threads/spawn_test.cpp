@@ -2,7 +2,7 @@
 // is left to wait for it.
 #include "child_roles.h"
 
-#include "threads/spawn.h"
+#include "base/spawn.h"
 
 #include "test_support.h"
 

@@ -1,9 +1,9 @@
 // POSIX side of detached starts: a grandchild in its own session, so that no
 // process of ours is ever left to reap it. UNIX code, with Linux's
 // close_range (5.11, glibc 2.34).
-#include "threads/spawn.h"
+#include "base/spawn.h"
 
-#include "threads/child_posix.h"
+#include "base/child.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // POSIX side of the executable's location: /proc and chdir.
 // Only generic Linux/UNIX code lives here.
-#include "files/filesystem.h"
+#include "base/exe.h"
 
 #include <climits>
 #include <unistd.h>

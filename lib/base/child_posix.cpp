@@ -1,8 +1,8 @@
 // POSIX side of hidden children: program search, posix_spawn, reaping and
 // the pipe's read loop. Only UNIX code (with Linux's pidfd) lives here.
-#include "threads/child_posix.h"
+#include "base/child.h"
 
-#include "files/filesystem.h"
+#include "base/exe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,7 +46,7 @@ std::string findProgram(const std::string &program, bool besideExecutableFirst) 
   std::vector<std::string> folders;
   std::string self = besideExecutableFirst ? AppFullPath() : std::string();
   if (!self.empty())
-    folders.push_back(ExtractDirectory(self, false));
+    folders.push_back(self.substr(0, self.rfind('/')));
   const char *path = std::getenv("PATH");
   std::string rest = path ? path : "/bin:/usr/bin"; // the C library's default
   for (std::size_t start = 0;;) {
@@ -130,6 +130,8 @@ public:
 
   // False when the child cannot be watched (no pidfd, no thread).
   bool adopt(pid_t pid) {
+    if (wake_[0] < 0)
+      return false; // it could never be told of this child
     int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0)
       return false;

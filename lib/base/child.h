@@ -1,5 +1,5 @@
-// Private to lib/threads: starting hidden children and reading their pipe.
-// Only generic UNIX code is declared here.
+// Starting hidden children, reaping them and reading their pipe: what the
+// process helpers build on. Only generic UNIX code is declared here.
 #pragma once
 
 #include <csignal>
