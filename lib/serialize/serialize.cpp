@@ -1,12 +1,13 @@
 #include "serialize/serialize.h"
 
 #include "base/newfile.h"
+#include "bounded_iarchive.h"
 
-#include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/iostreams/filter/bzip2.hpp>
+#include <boost/iostreams/copy.hpp>
+#include <boost/iostreams/device/back_inserter.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/unordered_map.hpp>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,35 +140,40 @@ template <class T> void saveTo(const std::string &path, const T &value, bool bin
   file.commit();
 }
 
-template <class T> void loadFrom(const std::string &path, T &value, bool binary, bool compressed) {
-  if (!binary) {
-    std::ifstream in(path, std::ios::in);
-    if (!in.is_open())
-      return;
-    boost::archive::text_iarchive archive(in, 0);
-    archive >> value;
-    in.close();
-    return;
-  }
-  std::ifstream in(path, std::ios::in | std::ios::binary);
+// The whole file, or for the compressed form all it decompresses to, so
+// that the archive always knows how much is left. Empty when the file
+// cannot be opened.
+std::optional<std::string> readInput(const std::string &path, bool binary, bool compressed) {
+  std::ifstream in(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
   if (!in.is_open())
-    return;
-  if (!compressed) {
-    {
-      boost::archive::binary_iarchive archive(in, 0);
-      archive >> value;
-    }
-    in.close();
-    return;
-  }
-  {
+    return std::nullopt;
+  std::string bytes;
+  if (compressed) {
     io::filtering_stream<io::input> filter;
     filter.push(io::bzip2_decompressor(false, kFilterBuffer));
     filter.push(in);
-    boost::archive::binary_iarchive archive(filter, 0);
+    io::copy(filter, io::back_inserter(bytes));
+  } else {
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = std::move(all).str();
+  }
+  return bytes;
+}
+
+template <class T> void loadFrom(const std::string &path, T &value, bool binary, bool compressed) {
+  std::optional<std::string> bytes = readInput(path, binary, compressed);
+  if (!bytes)
+    return;
+  detail::LoadBuffer buffer(std::move(*bytes));
+  std::istream in(&buffer);
+  if (binary) {
+    detail::BoundedBinaryIArchive archive(in, buffer);
+    archive >> value;
+  } else {
+    detail::BoundedTextIArchive archive(in, buffer);
     archive >> value;
   }
-  in.close();
 }
 
 template <class Stream> Stream &readRecord(Stream &in, std::string &s) {

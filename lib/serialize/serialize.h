@@ -24,7 +24,11 @@ namespace pixlib {
 /// A file that cannot be opened for loading is silently skipped (`value`
 /// stays as it was). A damaged or foreign file throws
 /// boost::archive::archive_exception (or the bzip2 filter's error) after the
-/// streams are closed.
+/// streams are closed. Damage includes a count or length larger than the
+/// bytes left in the file (refused before anything is allocated for it), a
+/// text file cut inside a string, and a stored bool byte other than 0 or 1.
+/// The file (for the compressed form, what it decompresses to) is read into
+/// memory whole before it is parsed.
 ///
 /// The template is defined (and instantiated) in the library for these types
 /// only: std::string; std::vector of std::string, int, short, float and bool;

@@ -4,10 +4,14 @@
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/basic_archive.hpp>
+#include <boost/iostreams/device/back_inserter.hpp>
+#include <boost/iostreams/filter/bzip2.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <random>
 #include <filesystem>
 #include <sys/resource.h>
@@ -210,6 +214,99 @@ TEST(Failures, DamagedFilesThrowTheArchiveException) {
   writeFile(dir / "bad", "BZh9 not really bzip2");
   Strings value;
   EXPECT_ANY_THROW(serializeSaveLoad((dir / "bad").string(), value, false, true, true));
+}
+
+// What a binary file holds once compressed, as the compressed form stores it.
+std::string bzip2(const std::string &bytes) {
+  std::string packed;
+  boost::iostreams::filtering_ostream out;
+  out.push(boost::iostreams::bzip2_compressor());
+  out.push(boost::iostreams::back_inserter(packed));
+  out << bytes;
+  out.reset();
+  return packed;
+}
+
+// `value` saved in binary with the first `from` in its bytes made `to`.
+template <class T> std::string damagedBinary(T value, const std::string &from, const std::string &to) {
+  TempDir dir;
+  serializeSaveLoad((dir / "x").string(), value, true, true, false);
+  std::string bytes = readFile(dir / "x");
+  const auto at = bytes.find(from);
+  EXPECT_NE(at, std::string::npos);
+  return bytes.replace(at, from.size(), to);
+}
+
+std::string littleEndian64(std::uint64_t v) {
+  std::string bytes;
+  for (int i = 0; i < 8; ++i)
+    bytes += static_cast<char>(v >> (8 * i));
+  return bytes;
+}
+
+// A count or length the rest of the file cannot hold is damage, found before
+// anything is allocated for it: the sizes here would fail to allocate with
+// std::bad_alloc or std::length_error, so any exception but the archive's
+// shows an allocation tried first.
+template <class T> void expectRefused(const std::string &name, const std::string &content, bool binary, bool compressed) {
+  SCOPED_TRACE(name);
+  TempDir dir;
+  writeFile(dir / "bad", content);
+  T value{};
+  EXPECT_THROW(serializeSaveLoad((dir / "bad").string(), value, false, binary, compressed),
+               boost::archive::archive_exception);
+}
+
+TEST(Failures, CountsTheFileCannotHoldAreRefusedBeforeAllocating) {
+  const std::string header = "22 serialization::archive " + archiveVersion() + " ";
+  expectRefused<Strings>("text list count", header + "0 0 4000000000000000000 0 7 C:\\Pics", false, false);
+  expectRefused<Strings>("text string length", header + "0 0 1 0 4000000000000000000 C:\\Pics", false, false);
+  expectRefused<std::string>("text top-level string", header + "4000000000000000000 abc", false, false);
+  expectRefused<std::vector<std::vector<int>>>("text inner count", header + "0 0 1 0 4611686018427387904 0 1",
+                                               false, false);
+  expectRefused<std::unordered_map<std::string, std::string>>(
+      "text map count", header + "0 0 4000000000000000000 1 0 0 0 1 a 1 b", false, false);
+
+  const std::string three = littleEndian64(3), huge = littleEndian64(std::uint64_t(1) << 60);
+  const std::string binaryCount = damagedBinary(std::vector<int>{7, 8, 9}, three, huge);
+  const std::string binaryLength = damagedBinary(std::string("abc"), three, huge);
+  const std::string binaryListLength = damagedBinary(Strings{"abc"}, three, huge);
+  for (bool compressed : {false, true}) {
+    auto form = [compressed](const std::string &bytes) { return compressed ? bzip2(bytes) : bytes; };
+    expectRefused<std::vector<int>>("binary count", form(binaryCount), true, compressed);
+    expectRefused<std::string>("binary string length", form(binaryLength), true, compressed);
+    expectRefused<Strings>("binary list string length", form(binaryListLength), true, compressed);
+  }
+}
+
+TEST(Failures, TextCutInsideItsLastStringIsDamage) {
+  const std::string header = "22 serialization::archive " + archiveVersion() + " ";
+  expectRefused<Strings>("list", header + "0 0 2 0 7 C:\\Pics 8 D:\\Mu", false, false);
+  expectRefused<std::string>("string", header + "5 abc", false, false);
+}
+
+// One byte per element, and only 0 or 1 make a bool.
+TEST(Failures, BinaryTruthValuesOtherThanZeroOrOneAreDamage) {
+  const std::string bytes = damagedBinary(std::vector<bool>{true, false, true}, std::string("\1\0\1", 3),
+                                          std::string("\1\2\1", 3));
+  expectRefused<std::vector<bool>>("plain", bytes, true, false);
+  expectRefused<std::vector<bool>>("compressed", bzip2(bytes), true, true);
+}
+
+// A map's stored bucket count is only a hint: one far larger than the file
+// does not make a good file damaged.
+TEST(RoundTrip, MapsWithManyEmptyBucketsStillLoad) {
+  TempDir dir;
+  for (const Form &form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::unordered_map<std::string, std::string> value;
+    value.rehash(1 << 16);
+    value["a"] = "b";
+    serializeSaveLoad((dir / form.name).string(), value, true, form.binary, form.compressed);
+    std::unordered_map<std::string, std::string> loaded;
+    serializeSaveLoad((dir / form.name).string(), loaded, false, form.binary, form.compressed);
+    EXPECT_EQ(loaded, value);
+  }
 }
 
 TEST(LengthPrefixedStrings, RoundTripAndShortRecords) {
