@@ -2,24 +2,13 @@
 
 #include "files/filesystem.h"
 #include "serialize/serialize.h"
-#include "threads/threads.h"
+#include "user_folders.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace pixlib;
 
 namespace {
-
-std::string homeFolder() {
-  if (const char *home = std::getenv("HOME"); home && *home)
-    return home;
-  if (const passwd *pw = ::getpwuid(::getuid()))
-    return pw->pw_dir;
-  return "/";
-}
 
 std::string withTrailingSeparator(std::string folder) {
   if (folder.empty() || folder.back() != kPathSeparator)
@@ -27,37 +16,21 @@ std::string withTrailingSeparator(std::string folder) {
   return folder;
 }
 
-// `kind` is an xdg-user-dir name such as PICTURES; `fallback` is the folder
-// under HOME when the tool is missing or answers nothing usable.
-std::string userFolder(const char *kind, const char *fallback) {
-  std::string answer = exec((std::string("xdg-user-dir ") + kind + " 2>/dev/null").c_str());
-  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
-    answer.pop_back();
-  if (answer.empty() || answer.front() != '/')
-    answer = homeFolder() + "/" + fallback;
-  return withTrailingSeparator(answer);
-}
-
-std::string configFolder() {
-  const char *config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = (config && *config == '/') ? config : homeFolder() + "/.config";
-  return base + "/pixamp/";
-}
-
 } // namespace
 
 std::string settingsFile() {
   static const std::string file = [] {
     std::string name = AppName() + ".ini";
-    if (::access(ExtractDirectory(AppFullPath(), true).c_str(), W_OK) == 0)
+    if (canCreateFilesIn(ExtractDirectory(AppFullPath(), true)))
       return name;
-    return configFolder() + name;
+    return userConfigFolder() + kPathSeparator + "pixamp" + kPathSeparator + name;
   }();
   return file;
 }
 
 std::vector<std::string> defaultFolders() {
-  return {userFolder("PICTURES", "Pictures"), userFolder("MUSIC", "Music")};
+  return {withTrailingSeparator(userFolder(UserFolder::Pictures)),
+          withTrailingSeparator(userFolder(UserFolder::Music))};
 }
 
 void loadFolders(std::vector<std::string> &ini) {

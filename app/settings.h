@@ -10,8 +10,9 @@
 /// copy still keeps its settings. Decided once per process.
 std::string settingsFile();
 
-/// The user's pictures and music folders as xdg-user-dir reports them, else
-/// ~/Pictures/ and ~/Music/; each ends in '/'.
+/// The user's pictures and music folders as the desktop names them (on
+/// Linux, XDG's user-dirs.dirs), else ~/Pictures/ and ~/Music/; each ends in
+/// the path separator.
 std::vector<std::string> defaultFolders();
 
 /// Replaces `ini` with the remembered folders. A missing, empty or damaged

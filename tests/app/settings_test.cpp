@@ -30,18 +30,18 @@ const bool kChildRole = [] {
   std::_Exit(0);
 }();
 
-// Runs in a fresh folder with a fake xdg-user-dir first on PATH, so the
-// defaults are known, and the settings file there.
+// Runs in a fresh folder, the settings file there, with the desktop's
+// folders named in a user-dirs.dirs of its own, so the defaults are known.
 class Settings : public ::testing::Test {
 protected:
   void SetUp() override {
-    fs::create_directories(dir / "bin");
-    writeFile(dir / "bin" / "xdg-user-dir",
-              "#!/bin/sh\ncase \"$1\" in PICTURES) echo /media/photos ;; MUSIC) echo /media/songs/ ;; esac\n");
-    fs::permissions(dir / "bin" / "xdg-user-dir", fs::perms::owner_all);
+    fs::create_directories(dir / "config");
+    userDirs("XDG_PICTURES_DIR=\"/media/photos\"\nXDG_MUSIC_DIR=\"/media/songs/\"\n");
     fs::current_path(dir.path());
   }
   void TearDown() override { fs::current_path(before); }
+
+  void userDirs(const std::string &content) { writeFile(dir / "config" / "user-dirs.dirs", content); }
 
   Folders loaded() {
     Folders ini{"stale"};
@@ -51,14 +51,37 @@ protected:
 
   TempDir dir;
   fs::path before = fs::current_path();
-  EnvGuard path{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")};
+  EnvGuard config{"XDG_CONFIG_HOME", (dir / "config").string()};
+  EnvGuard home{"HOME", "/home/someone"};
   const Folders defaults{"/media/photos/", "/media/songs/"};
 };
 
-TEST_F(Settings, DefaultsComeFromXdgUserDirWithATrailingSlash) { EXPECT_EQ(defaultFolders(), defaults); }
+TEST_F(Settings, DefaultsComeFromTheDesktopsUserDirsWithATrailingSlash) { EXPECT_EQ(defaultFolders(), defaults); }
+
+// Read as xdg-user-dir reads the file, by sourcing it in a shell.
+TEST_F(Settings, UserDirsLinesAreReadAsTheShellReadsThem) {
+  const std::pair<const char *, Folders> cases[] = {
+      {"# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"$HOME/M\u00fasica\"\n",
+       {"/home/someone/Bilder/", "/home/someone/M\u00fasica/"}},
+      {"XDG_PICTURES_DIR=\"$HOME\"\nXDG_MUSIC_DIR=\"/a \\\"quoted\\\" \\$name\"\n",
+       {"/home/someone/", "/a \"quoted\" $name/"}},
+      {"XDG_PICTURES_DIR=\"/first\"\nXDG_PICTURES_DIR=\"/second\"\n", {"/second/", "/home/someone/Music/"}},
+      {"XDG_PICTURES_DIR=\"relative/path\"\nXDG_MUSIC_DIR=\"/no/closing/quote\n",
+       {"/home/someone/Pictures/", "/home/someone/Music/"}},
+      {"#XDG_PICTURES_DIR=\"/commented\"\nXDG_PICTURES_DIRS=\"/other/key\"\n",
+       {"/home/someone/Pictures/", "/home/someone/Music/"}},
+      {"", {"/home/someone/Pictures/", "/home/someone/Music/"}},
+  };
+  for (const auto &[content, expected] : cases) {
+    userDirs(content);
+    EXPECT_EQ(defaultFolders(), expected) << content;
+  }
+}
 
 TEST_F(Settings, DefaultsFallBackToTheHomeFolder) {
-  EnvGuard noTool("PATH", "/nonexistent"), home("HOME", "/home/someone");
+  fs::remove(dir / "config" / "user-dirs.dirs");
+  EXPECT_EQ(defaultFolders(), (Folders{"/home/someone/Pictures/", "/home/someone/Music/"}));
+  EnvGuard noConfig("XDG_CONFIG_HOME", std::nullopt);
   EXPECT_EQ(defaultFolders(), (Folders{"/home/someone/Pictures/", "/home/someone/Music/"}));
 }
 
@@ -101,10 +124,9 @@ TEST_F(Settings, UnwritableFileIsNotAnError) {
   EXPECT_EQ(ini, (Folders{"/x/", "/y/"}));
 }
 
-// Runs a copy of this program from `exe` as an unprivileged user (root would
-// be allowed to write anywhere) and returns where it keeps its settings.
+// Runs `exe`, a copy of this program, from `/` as an unprivileged user (root
+// would be allowed to write anywhere) and returns where it keeps its settings.
 std::string settingsFileOfCopy(const fs::path &exe, const fs::path &home) {
-  fs::copy_file("/proc/self/exe", exe);
   std::string dropPrivileges = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   std::string command = "cd / && PIXAMP_SETTINGS_TEST_ROLE=1 HOME='" + home.string() +
                         "' XDG_CONFIG_HOME= " + dropPrivileges + "'" + exe.string() + "'";
@@ -112,16 +134,15 @@ std::string settingsFileOfCopy(const fs::path &exe, const fs::path &home) {
 }
 
 TEST_F(Settings, ReadOnlyProgramFolderKeepsSettingsInTheUserConfig) {
-  fs::create_directories(dir / "installed");
-  fs::create_directories(dir / "home");
-  fs::permissions(dir / "home", fs::perms::all);
-  const fs::path exe = dir / "installed" / "pixamp";
-  const fs::path home = dir / "home";
-  if (::geteuid() != 0)
-    fs::permissions(dir / "installed", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec |
-                                           fs::perms::others_read);
+  const fs::path installed = dir / "installed", exe = installed / "pixamp", home = dir / "home";
+  fs::create_directories(installed);
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms::all);
+  fs::copy_file("/proc/self/exe", exe);
+  fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(settingsFileOfCopy(exe, home), (home / ".config" / "pixamp" / "pixamp.ini").string());
-  fs::permissions(dir / "installed", fs::perms::owner_all);
+  fs::permissions(installed, fs::perms::owner_all);
 }
 
 } // namespace
