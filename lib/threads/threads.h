@@ -139,7 +139,9 @@ struct processPipe {
   /// ends the process at once with exit code 1. Called off the main thread,
   /// it writes to standard error and hands the alert to FLTK's event loop
   /// (the process ends when the alert is closed); when no loop shows it
-  /// within five seconds, the process ends without it.
+  /// within five seconds, the process ends without it. The alert comes with
+  /// the pixamp::threads_alert target: a program that does not link it gets
+  /// standard error only, and no toolkit.
   [[noreturn]] static void ErrorExit(const char *label);
 };
 
@@ -180,6 +182,9 @@ void mtxunlock(void *m);
 
 /// Suspends the calling thread for `milliseconds`; 0 or less does not wait.
 void sleep(int milliseconds);
+
+// The tones come with the pixamp::threads_tone target, which brings the
+// sound library.
 
 /// Sounds 2000 Hz for 100 ms on a detached thread and returns at once.
 void beep();

@@ -40,4 +40,17 @@ TEST(ErrorExit, ShowsAnAlertCaptionedErrorThenExitsWithOne) {
   EXPECT_EQ(failing.get(), "code=1\n"); // nothing went to standard error
 }
 
+// Where the alert cannot be shown, standard error carries the message: on
+// the main thread without a display, and from a worker (which never calls
+// FLTK) when no event loop takes the alert up within five seconds.
+TEST(ErrorExit, WithoutAWindowToShowItGoesToStandardErrorAndExitsWithOne) {
+  const std::pair<const char *, const char *> cases[] = {{"DISPLAY= ", "pipe"}, {"", "pipe-thread"}};
+  for (const auto &[environment, role] : cases) {
+    std::string out =
+        exec((environment + child::command(role, "pixamp-no-such-program") + " 2>&1; echo \" code=$?\"").c_str());
+    EXPECT_NE(out.find("Error: CreateProcess failed"), std::string::npos) << role << ": " << out;
+    EXPECT_NE(out.find(" code=1\n"), std::string::npos) << role << ": " << out;
+  }
+}
+
 } // namespace

@@ -96,20 +96,12 @@ TEST(ProcessPipe, FailedStartShowsTheStepAndEndsWithCodeOne) {
       {quoteArgument("/tmp/pixamp-missing-\xff"), "No such file or directory"}, // tried as it is: names are bytes
   };
   for (const auto &c : cases) {
-    // Without a display the box goes to standard error.
-    std::string out = exec(("DISPLAY= " + child::command("pipe", "'" + c.command + "'") + " 2>&1; echo \" code=$?\"").c_str());
+    // Without the alert target (and so here) the message goes to standard error.
+    std::string out = exec((child::command("pipe", "'" + c.command + "'") + " 2>&1; echo \" code=$?\"").c_str());
     EXPECT_NE(out.find("CreateProcess"), std::string::npos) << out;
     EXPECT_NE(out.find(c.system), std::string::npos) << out;
     EXPECT_NE(out.find(" code=1\n"), std::string::npos) << out;
   }
-}
-
-// A worker never calls FLTK: it tells standard error and, with no event loop
-// to show an alert, ends the process all the same.
-TEST(ProcessPipe, FailedStartOnAWorkerEndsWithCodeOne) {
-  std::string out = exec((child::command("pipe-thread", "pixamp-no-such-program") + " 2>&1; echo \" code=$?\"").c_str());
-  EXPECT_NE(out.find("Error: CreateProcess failed"), std::string::npos) << out;
-  EXPECT_NE(out.find(" code=1\n"), std::string::npos) << out;
 }
 
 } // namespace
