@@ -5,6 +5,7 @@
 // files on disk.
 #include "pixamp.h"
 
+#include "file_dialog_field.h"
 #include "files/filesystem.h"
 #include "serialize/serialize.h"
 #include "session_bus.h"
@@ -128,19 +129,28 @@ bool driveDialog(const std::string &title, std::chrono::milliseconds settle, int
   return false;
 }
 
-// Picks `file` in the file dialog titled `title`: Ctrl+L opens GTK's
-// location field (FLTK's own chooser has its file name field focused and
-// ignores the key), the path is typed, and Return picks in both. A chooser
-// still loading its folder may drop keys: a second try types the whole path
-// again over whatever it kept.
+// Picks `file` in the file dialog titled `title`. A "/" opens GTK's
+// location field with the start of a path in it whatever the chooser shows
+// (Ctrl+L is lost once it remembers its location bar), and is plain text in
+// the file name field FLTK's own chooser has focused. It is pressed until the
+// field has the focus, since a chooser that has just shown may miss it; then
+// the path is typed over it, and once the field holds the path, Return
+// picks. A chooser still loading its folder may take the focus back: a
+// second try starts over.
 bool pickFile(const std::string &title, const fs::path &file) {
-  return driveDialog(title, 500ms, 2, [&](const std::string &) {
-    succeeds(kXdotool + " key --clearmodifiers ctrl+l");
-    std::this_thread::sleep_for(200ms);
+  return driveDialog(title, 0ms, 2, [&](const std::string &) {
+    auto fieldFocused = [&] { return e2e::focusedNameField(title).has_value(); };
+    bool focused = false;
+    for (int press = 0; press < 10 && !focused; ++press) {
+      succeeds(kXdotool + " type /");
+      focused = waitFor(fieldFocused, 500ms);
+    }
+    if (!focused)
+      return;
     succeeds(kXdotool + " key --clearmodifiers ctrl+a");
     succeeds(kXdotool + " type --delay 10 " + shellQuote(file.string()));
-    std::this_thread::sleep_for(300ms);
-    succeeds(kXdotool + " key Return");
+    if (waitFor([&] { return e2e::focusedNameField(title) == file.string(); }, 5s))
+      succeeds(kXdotool + " key Return");
   });
 }
 
