@@ -1,0 +1,21 @@
+# Every outside package, found once for the whole tree; the groups only link
+# the targets made here.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# FLTK is found by hand: Debian's FLTK CMake package refers to the fluid tool,
+# which the -dev package does not install.
+find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
+find_library(FLTK_LIBRARY fltk REQUIRED)
+find_library(FLTK_IMAGES_LIBRARY fltk_images REQUIRED)
+find_package(X11 REQUIRED)
+add_library(pixamp_fltk INTERFACE)
+target_include_directories(pixamp_fltk INTERFACE ${FLTK_INCLUDE_DIR})
+target_link_libraries(pixamp_fltk INTERFACE ${FLTK_IMAGES_LIBRARY} ${FLTK_LIBRARY} X11::X11)
+add_library(FLTK::fltk ALIAS pixamp_fltk)
+
+find_package(Boost 1.74 REQUIRED COMPONENTS chrono filesystem iostreams regex serialization thread)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
