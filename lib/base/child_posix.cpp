@@ -1,5 +1,7 @@
 // POSIX side of hidden children: program search, posix_spawn, reaping and
-// the pipe's read loop. Only UNIX code (with Linux's pidfd) lives here.
+// the pipe's read loop. Only UNIX code lives here, with Linux's pidfd (5.3;
+// without it a child nobody waits for is waited for on the caller's thread)
+// and glibc 2.34's posix_spawn_file_actions_addclosefrom_np.
 #include "base/child.h"
 
 #include "base/exe.h"

@@ -1,10 +1,11 @@
 // POSIX side of detached starts: a grandchild in its own session, so that no
 // process of ours is ever left to reap it. UNIX code, with Linux's
-// close_range (5.11, glibc 2.34).
+// close_range (glibc 2.34; before kernel 5.11 each descriptor is marked).
 #include "base/spawn.h"
 
 #include "base/child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -19,7 +20,8 @@ namespace {
 
 // The grandchild's side, between fork and exec: only async-signal-safe
 // calls, on data made before the fork. Reports a failed exec through `report`.
-[[noreturn]] void becomeProgram(const char *file, char *const *args, const sigset_t &defaults, int report) {
+[[noreturn]] void becomeProgram(const char *file, char *const *args, const sigset_t &defaults, int report,
+                                int openMax) {
   ::setsid();
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -36,7 +38,9 @@ namespace {
   }
   // Only the standard streams outlive the exec (the report pipe is
   // close-on-exec already).
-  ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+    for (int fd = STDERR_FILENO + 1; fd < openMax; ++fd)
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::execve(file, args, environ);
   int error = errno;
   [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
@@ -57,6 +61,7 @@ bool startDetached(const std::vector<std::string> &argv) {
   args.push_back(nullptr);
   sigset_t defaults;
   detail::allCatchableSignals(defaults);
+  const int openMax = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 1L << 20));
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0)
     return false;
@@ -68,7 +73,7 @@ bool startDetached(const std::vector<std::string> &argv) {
     ::close(report[0]);
     pid_t grandchild = ::fork();
     if (grandchild == 0)
-      becomeProgram(file.c_str(), args.data(), defaults, report[1]);
+      becomeProgram(file.c_str(), args.data(), defaults, report[1], openMax);
     ::_exit(grandchild < 0 ? 1 : 0);
   }
   ::close(report[1]);
