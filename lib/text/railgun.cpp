@@ -1,6 +1,8 @@
 #include "text/stringf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pixlib {
 namespace detail {
@@ -39,28 +41,112 @@ inline bool matchesFromEnd(const Byte *window, const Byte *pattern, std::uint32_
   return count <= 0;
 }
 
+// The choice gives up once it has a stretch longer than this many bytes.
+constexpr std::uint32_t kGiveUpLength = 128;
+
+// A stretch of this many distinct quads covers kGiveUpLength + 1 bytes, so
+// the choice ends with it: scanning back over shorter stretches keeps the
+// cost per quad bounded, and the one longer stretch is measured by sorting.
+constexpr std::uint32_t kScannedQuads = kGiveUpLength - 2;
+
+// Sorts keys by their upper 32 bits, keeping equal ones in order: three
+// passes of a radix sort over 11-bit digits.
+void sortByUpperHalf(std::vector<std::uint64_t> &keys, std::vector<std::uint64_t> &spare) {
+  spare.resize(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += 11) {
+    std::uint32_t starts[2049] = {};
+    for (const std::uint64_t key : keys)
+      ++starts[((key >> shift) & 2047) + 1];
+    for (std::size_t digit = 1; digit <= 2048; ++digit)
+      starts[digit] += starts[digit - 1];
+    for (const std::uint64_t key : keys)
+      spare[starts[(key >> shift) & 2047]++] = key;
+    keys.swap(spare);
+  }
+}
+
+// The first of the quads from `start` on that equals an earlier one of them,
+// or `quads` when they all differ. Sorting (quad, index) pairs puts the
+// copies of a quad side by side in index order; the stretch sorted doubles
+// until it holds a repeat, so the work stays proportional to the stretch.
+std::uint32_t firstRepeat(const Byte *needle, std::uint32_t start, std::uint32_t quads) {
+  std::vector<std::uint64_t> keys, spare;
+  for (std::uint64_t span = 2 * kScannedQuads;; span *= 2) {
+    const auto stop = static_cast<std::uint32_t>(std::min<std::uint64_t>(quads, start + span));
+    keys.clear();
+    for (std::uint32_t k = start; k < stop; ++k)
+      keys.push_back(std::uint64_t{quadAt(needle + k)} << 32 | k);
+    sortByUpperHalf(keys, spare);
+    std::uint32_t first = quads;
+    for (std::size_t t = 1; t < keys.size(); ++t)
+      if (keys[t] >> 32 == keys[t - 1] >> 32)
+        first = std::min(first, static_cast<std::uint32_t>(keys[t]));
+    if (first < quads || stop == quads)
+      return first;
+  }
+}
+
+// Where the stretch of distinct quads from each start ends, for starts taken
+// in increasing order. A later start never ends its stretch sooner, so the
+// end only moves forward and each quad is taken in once. Whether the quad at
+// the end occurs in the stretch is looked up from the latest quad taken in
+// with the same hash, where the search back through the stretch starts:
+// mostly it is that quad or before the stretch, and a hash shared by other
+// quads costs at most a scan of the stretch.
+class DistinctStretches {
+public:
+  DistinctStretches(const Byte *needle, std::uint32_t quads) : needle_(needle), quads_(quads) {}
+
+  // The first quad from `start` on that equals an earlier one from `start`
+  // on, or the number of quads when none does. A stretch of kScannedQuads
+  // quads or more passes the give-up length, so after one no later start
+  // may be asked for.
+  std::uint32_t endFrom(std::uint32_t start) {
+    while (end_ < quads_ && copyEnd_ <= start) {
+      if (end_ - start >= kScannedQuads)
+        return end_ = firstRepeat(needle_, start, quads_);
+      const std::uint32_t quad = quadAt(needle_ + end_);
+      std::uint32_t &latest = latest_[(quad * 0x9E3779B1u) >> 20];
+      std::uint32_t k = latest;
+      while (k > start && quadAt(needle_ + k - 1) != quad)
+        --k;
+      if (k > start)
+        copyEnd_ = k;
+      else
+        latest = ++end_;
+    }
+    return end_;
+  }
+
+private:
+  const Byte *needle_;
+  std::uint32_t quads_;
+  std::uint32_t end_ = 0;
+  // One past the last earlier copy of the quad at end_: the stretch reaches
+  // past end_ only from a start at or after it.
+  std::uint32_t copyEnd_ = 0;
+  // One past the latest quad taken in for each 12-bit hash, 0 for none.
+  std::uint32_t latest_[4096] = {};
+};
+
 } // namespace
 
 PrimalSubstring choosePrimal(const Byte *needle, std::uint32_t m) {
-  // Positions count from 1 here; quad(k) starts at needle byte k.
-  auto quad = [needle](std::uint32_t k) { return quadAt(needle + k - 1); };
+  // Stretches from starts up to m - 5 are compared, the later one winning a
+  // tie; a stretch of quads [start, end) covers end - start + 3 bytes.
+  DistinctStretches stretches(needle, m - 3);
   std::uint32_t best = 0;
-  std::uint32_t bestPos = 1;
-  for (std::uint32_t i = 1; i <= m - 4; ++i) {
-    std::uint32_t limit = m - 2;
-    for (std::uint32_t c = i; c <= limit - 1; ++c)
-      for (std::uint32_t j = c + 1; j <= limit - 1; ++j)
-        if (quad(c) == quad(j))
-          limit = j;
-    const std::uint32_t length = limit - i + 3;
+  std::uint32_t bestStart = 0;
+  for (std::uint32_t start = 0; start + 4 < m; ++start) {
+    const std::uint32_t length = stretches.endFrom(start) - start + 3;
     if (length >= best) {
       best = length;
-      bestPos = i;
+      bestStart = start;
     }
-    if (best >= m - i + 1 || best > 128)
+    if (best >= m - start || best > kGiveUpLength)
       break;
   }
-  return {bestPos - 1, best};
+  return {bestStart, best};
 }
 
 namespace {

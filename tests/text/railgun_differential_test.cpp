@@ -2,10 +2,12 @@
 // needles, built to reach every path of the search: all needle lengths from
 // 2 to 300, every byte value, needles at the very start and end, partial
 // matches, repeated quads and primal substrings stranded near the end.
+#include "needle_shapes.h"
 #include "search_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace pixlib {
@@ -31,12 +33,7 @@ public:
 
   // A needle of `m` bytes repeating a short period, so that its quads repeat.
   std::string periodic(std::size_t m, unsigned base, unsigned alphabet) {
-    const std::string period = bytes(1 + below(8), base, alphabet);
-    std::string s;
-    while (s.size() < m)
-      s += period;
-    s.resize(m);
-    return s;
+    return testing::repeated(bytes(1 + below(8), base, alphabet), m);
   }
 
 private:
@@ -115,6 +112,46 @@ TEST(RailgunDifferential, PrimalSubstringNearTheEndIsNotReported) {
         expectSameAsFind(body + needle, needle, "needle ending the text");
       }
     }
+  }
+}
+
+// glibc's memmem, whose time stays linear where string_view::find may take
+// the product of the lengths.
+long memmemFind(std::string_view text, std::string_view needle) {
+  const void *hit = ::memmem(text.data(), text.size(), needle.data(), needle.size());
+  return hit == nullptr ? -1 : static_cast<long>(static_cast<const char *>(hit) - text.data());
+}
+
+// 256 KiB needles, whose primal substring comes from a stretch many
+// kilobytes long or from the needle's very end, found once in a text, and
+// not found where a copy has one byte changed and where the text ends one
+// byte short of a copy.
+TEST(RailgunDifferential, LargeNeedlesAgreeWithMemmem) {
+  constexpr std::size_t kNeedleSize = std::size_t{256} << 10;
+  Corpus corpus(256);
+  struct Case {
+    const char *what;
+    std::string needle;
+  };
+  const Case cases[] = {
+      {"random bytes", corpus.bytes(kNeedleSize, 0, 256)},
+      {"distinct quads", testing::distinctQuads(kNeedleSize)},
+      {"four letters", corpus.bytes(kNeedleSize, 'a', 4)},
+      {"one byte repeated", std::string(kNeedleSize, 'a')},
+      {"period 7", testing::repeated(corpus.bytes(7, 'a', 26), kNeedleSize)},
+      {"period 125", testing::repeated(corpus.bytes(125, 0, 256), kNeedleSize)},
+  };
+  for (const Case &c : cases) {
+    const std::string before = corpus.bytes(300000, 0, 256);
+    const std::string after = corpus.bytes(200000, 0, 256);
+    std::string changed = c.needle;
+    changed[kNeedleSize / 2] ^= 0x40;
+    const std::string found = before + c.needle + after;
+    const std::string notFound = before + changed + after + c.needle.substr(0, kNeedleSize - 1);
+    ASSERT_EQ(memmemFind(found, c.needle), static_cast<long>(before.size())) << c.what;
+    ASSERT_EQ(memmemFind(notFound, c.needle), -1) << c.what;
+    EXPECT_EQ(railgunFind(found, c.needle), memmemFind(found, c.needle)) << c.what << ", found";
+    EXPECT_EQ(railgunFind(notFound, c.needle), memmemFind(notFound, c.needle)) << c.what << ", not found";
   }
 }
 

@@ -1,3 +1,4 @@
+#include "needle_shapes.h"
 #include "search_support.h"
 
 #include <gtest/gtest.h>
@@ -5,20 +6,9 @@
 namespace pixlib {
 namespace {
 
+using testing::distinctQuads;
 using testing::railgunFind;
 using testing::railgunPositions;
-
-// Bytes whose 4-byte groups are all different: consecutive values of a
-// 16-bit counter, high byte first.
-std::string distinctQuads(std::size_t length, unsigned start = 0x4100) {
-  std::string bytes;
-  for (unsigned v = start; bytes.size() < length; ++v) {
-    bytes += static_cast<char>(v >> 8);
-    bytes += static_cast<char>(v & 0xFF);
-  }
-  bytes.resize(length);
-  return bytes;
-}
 
 TEST(Railgun, FindsTheFirstOccurrence) {
   const std::string long24 = distinctQuads(24);
