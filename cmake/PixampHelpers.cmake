@@ -1,15 +1,24 @@
-# add_pixamp_library(<group> SOURCES ... [POSIX ...] [LIBS ...])
-# One static library per lib group, aliased as pixamp::<group>; its public
-# headers live beside the sources and are included as "<group>/<name>.h".
+# add_pixamp_library(<group> SOURCES ... [POSIX ...] [HEADERS ...] [LIBS ...])
+# One static library per lib group, aliased as pixamp::<group>. Its headers
+# live beside the sources; only those named in HEADERS are public, reachable
+# from other groups as "<group>/<name>.h" through links in the build tree.
+# The others are the group's own, included as "<name>.h" from its sources
+# and its tests.
 function(add_pixamp_library group)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX;HEADERS;LIBS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(UNIX)
     list(APPEND sources ${ARG_POSIX})
   endif()
   add_library(pixamp_${group} STATIC ${sources})
   add_library(pixamp::${group} ALIAS pixamp_${group})
-  target_include_directories(pixamp_${group} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
+  set(public ${PROJECT_BINARY_DIR}/include)
+  file(REMOVE_RECURSE ${public}/${group})
+  foreach(header IN LISTS ARG_HEADERS)
+    file(MAKE_DIRECTORY ${public}/${group})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${public}/${group}/${header} SYMBOLIC)
+  endforeach()
+  target_include_directories(pixamp_${group} PUBLIC ${public})
   target_link_libraries(pixamp_${group} PUBLIC ${ARG_LIBS})
 endfunction()
 
@@ -28,6 +37,10 @@ function(add_pixamp_test name)
     list(APPEND properties RESOURCE_LOCK display)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # A group's tests may reach its private headers too.
+  if(TARGET pixamp_${group})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/lib/${group})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pixamp_test_support GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,4 +1,4 @@
-#include "unzip/decrypted_entry.h"
+#include "decrypted_entry.h"
 
 #include <minizip/unzip.h>
 

@@ -3,7 +3,7 @@
 // when deflated, inflated with zlib.
 #pragma once
 
-#include "unzip/pkware.h"
+#include "pkware.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "unzip/unzip.h"
 
-#include "unzip/unzip_platform.h"
+#include "unzip_platform.h"
 
 namespace pixlib {
 

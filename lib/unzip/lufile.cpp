@@ -1,6 +1,6 @@
-#include "unzip/lufile.h"
+#include "lufile.h"
 
-#include "unzip/unzip_platform.h"
+#include "unzip_platform.h"
 
 #include <algorithm>
 #include <cstring>

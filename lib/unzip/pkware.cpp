@@ -1,4 +1,4 @@
-#include "unzip/pkware.h"
+#include "pkware.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "unzip/tunzip.h"
+#include "tunzip.h"
 
-#include "unzip/decrypted_entry.h"
-#include "unzip/lufile.h"
-#include "unzip/unzip_platform.h"
+#include "decrypted_entry.h"
+#include "lufile.h"
+#include "unzip_platform.h"
 
 #include <minizip/unzip.h>
 

@@ -1,7 +1,7 @@
 #include "unzip/unzip.h"
 
-#include "unzip/lufile.h"
-#include "unzip/tunzip.h"
+#include "lufile.h"
+#include "tunzip.h"
 
 #include <memory>
 

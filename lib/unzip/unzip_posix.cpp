@@ -1,6 +1,6 @@
 // POSIX side of the zip reader: descriptors, file times, folders.
 // Only generic Linux/UNIX code lives here.
-#include "unzip/unzip_platform.h"
+#include "unzip_platform.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "win/taskbar.h"
 
-#include "win/taskbar_shell.h"
+#include "taskbar_shell.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // X11/freedesktop side of taskbar progress: the LauncherEntry D-Bus signal
 // and the XApp window properties. Only code for X11 desktops lives here.
-#include "win/taskbar_shell.h"
+#include "taskbar_shell.h"
 
 #include "files/filesystem.h"
 #include "files/session_bus.h"

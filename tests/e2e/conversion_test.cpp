@@ -8,7 +8,7 @@
 #include "file_dialog_field.h"
 #include "files/filesystem.h"
 #include "serialize/serialize.h"
-#include "session_bus.h"
+#include "bus_peers.h"
 #include "test_support.h"
 
 #include <FL/Fl.H>

@@ -2,7 +2,7 @@
 // command runs a private one), and its xdg-open fallback.
 #include "files/filesystem.h"
 
-#include "session_bus.h"
+#include "bus_peers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "test_archives.h"
 #include "zip_support.h"
 
-#include "unzip/tunzip.h"
+#include "tunzip.h"
 #include "unzip/unzip.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The byte source minizip reads through: memory blocks and descriptors.
 #include "zip_support.h"
 
-#include "unzip/lufile.h"
+#include "lufile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // session bus and XApp properties read back from a real X window.
 #include "win/taskbar.h"
 
-#include "session_bus.h"
+#include "bus_peers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
