@@ -1,7 +1,7 @@
 #include "serialize/serialize.h"
 
-#include "base/newfile.h"
 #include "bounded_iarchive.h"
+#include "replacement.h"
 
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -15,15 +15,10 @@
 
 #include <boost/archive/archive_exception.hpp>
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pixlib {
 namespace {
@@ -31,52 +26,6 @@ namespace {
 namespace io = boost::iostreams;
 
 constexpr std::streamsize kFilterBuffer = 4096;
-
-// A file replaced whole or not at all: the new content goes to a file of
-// its own beside the old one, is synced, and is renamed over it. A failure
-// at any step leaves the old file as it was.
-class Replacement {
-public:
-  explicit Replacement(const std::string &path) : target_(resolved(path)), name_(createNewFile(target_ + ".tmp", "")) {
-    // It gets the permissions of the file it replaces.
-    struct stat old;
-    if (!name_.empty() && ::stat(target_.c_str(), &old) == 0)
-      ::chmod(name_.c_str(), old.st_mode & 07777);
-  }
-  ~Replacement() {
-    if (!name_.empty())
-      ::unlink(name_.c_str());
-  }
-  Replacement(const Replacement &) = delete;
-  Replacement &operator=(const Replacement &) = delete;
-
-  /// Empty when the folder does not take a new file.
-  const std::string &name() const { return name_; }
-
-  /// Puts the written file in place of the old one, or throws.
-  void commit() {
-    int fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
-    bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-      synced = ::close(fd) == 0 && synced;
-    if (!synced || ::rename(name_.c_str(), target_.c_str()) != 0)
-      throw boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error);
-    name_.clear();
-  }
-
-private:
-  // A link is kept, and the file it points to replaced.
-  static std::string resolved(const std::string &path) {
-    char real[PATH_MAX];
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real))
-      return real;
-    return path;
-  }
-
-  std::string target_;
-  std::string name_;
-};
 
 // Throws when the stream could not take everything written to it.
 void closeChecked(std::ofstream &out) {
@@ -130,7 +79,7 @@ template <class T> void writeTo(std::ofstream &out, const T &value, bool binary,
 }
 
 template <class T> void saveTo(const std::string &path, const T &value, bool binary, bool compressed) {
-  Replacement file(path);
+  detail::Replacement file(path);
   if (file.name().empty())
     return;
   std::ofstream out(file.name(), binary ? std::ios::out | std::ios::binary : std::ios::out);

@@ -1,3 +1,5 @@
+// The POSIX workspace: a private folder made with mkdtemp in the runtime
+// folder, the picture linked in, the video renamed into place.
 #include "workspace.h"
 
 #include "base/newfile.h"
