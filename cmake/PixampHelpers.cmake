@@ -22,17 +22,21 @@ function(add_pixamp_library group)
   target_link_libraries(pixamp_${group} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# add_pixamp_test(<name> [NEEDS_DISPLAY] SOURCES ... LIBS ... [TIMEOUT seconds])
+# add_pixamp_test(<name> [NEEDS_DISPLAY] SOURCES ... LIBS ... [TIMEOUT seconds]
+#                 [LABEL label])
 # A GoogleTest program whose cases CTest discovers one by one, labelled with
-# its folder's name (tests/<group>). Tests that need the X display take turns
-# on it, since they look for windows by title.
+# its folder's name (tests/<group>) unless LABEL says otherwise. Tests that
+# need the X display take turns on it, since they look for windows by title.
 function(add_pixamp_test name)
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "TIMEOUT;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${group})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${group})
+  endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${ARG_LABEL})
   if(ARG_NEEDS_DISPLAY)
     list(APPEND properties RESOURCE_LOCK display)
   endif()

@@ -140,7 +140,7 @@ void BM_UnzipItemToMemory(benchmark::State &state) {
     ZIPENTRY ze;
     FindZipItem(hz, kLargeEntry, false, &index, &ze);
     buffer.resize(ze.size);
-    if (UnzipItem(hz, index, buffer.data(), ze.size) != ZipOk)
+    if (UnzipItem(hz, index, buffer.data(), static_cast<std::uint32_t>(ze.size)) != ZipOk)
       state.SkipWithError("extraction failed");
     CloseZipU(hz);
     benchmark::DoNotOptimize(buffer.data());

@@ -20,24 +20,30 @@ LUFILE *handleSource(int fd, bool owned) {
   f->handle = fd;
   f->owns_handle = owned;
   std::uint64_t position = 0;
-  f->can_seek = detail::fileTell(fd, &position) && position <= std::numeric_limits<std::uint32_t>::max();
-  f->start_offset = f->can_seek ? static_cast<std::uint32_t>(position) : 0;
+  f->can_seek = detail::fileTell(fd, &position);
+  f->start_offset = f->can_seek ? position : 0;
   return f;
 }
 
 // The new position, relative to the start, for a handle source.
-bool handleTarget(LUFILE *f, std::int32_t offset, int whence, std::int64_t *target) {
-  std::int64_t base = 0;
+bool handleTarget(LUFILE *f, std::int64_t offset, int whence, std::int64_t *target) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t base = 0;
   if (whence == 1) {
     base = f->position;
   } else if (whence == 2) {
     std::uint64_t size = 0;
-    if (!detail::fileSize(f->handle, &size))
+    if (!detail::fileSize(f->handle, &size) || size < f->start_offset)
       return false;
-    base = static_cast<std::int64_t>(size) - f->start_offset;
+    base = size - f->start_offset;
   }
-  *target = base + offset;
-  return *target >= 0 && *target <= std::numeric_limits<std::uint32_t>::max();
+  if (base > static_cast<std::uint64_t>(kMost))
+    return false;
+  const auto from = static_cast<std::int64_t>(base);
+  if (offset > 0 ? from > kMost - offset : from + offset < 0)
+    return false;
+  *target = from + offset;
+  return true;
 }
 
 std::size_t readThroughHandle(unsigned char *out, std::size_t wanted, LUFILE *f) {
@@ -53,17 +59,17 @@ std::size_t readThroughHandle(unsigned char *out, std::size_t wanted, LUFILE *f)
       const std::size_t n = std::min<std::size_t>(wanted - got, aheadEnd - f->position);
       std::memcpy(out + got, f->ahead.data() + (f->position - f->ahead_start), n);
       got += n;
-      f->position += static_cast<std::uint32_t>(n);
+      f->position += n;
       continue;
     }
-    const std::uint64_t at = std::uint64_t{f->start_offset} + f->position;
+    const std::uint64_t at = f->start_offset + f->position;
     std::size_t n = 0;
     if (wanted - got >= kReadAhead) {
       // Large reads (entry data) go straight to the caller.
       if (!detail::fileReadAt(f->handle, at, out + got, wanted - got, &n))
         f->read_error = true;
       got += n;
-      f->position += static_cast<std::uint32_t>(n);
+      f->position += n;
       break;
     }
     f->ahead.resize(kReadAhead);
@@ -79,7 +85,7 @@ std::size_t readThroughHandle(unsigned char *out, std::size_t wanted, LUFILE *f)
 
 } // namespace
 
-LUFILE *lufopen(const void *z, std::uint32_t len, std::uint32_t kind, ZRESULT *err) {
+LUFILE *lufopen(const void *z, std::uint64_t len, std::uint32_t kind, ZRESULT *err) {
   *err = ZipArgs;
   if (z == nullptr)
     return nullptr;
@@ -120,9 +126,9 @@ int lufclose(LUFILE *f) {
 
 int luferror(LUFILE *f) { return f->is_handle && f->read_error ? 1 : 0; }
 
-long luftell(LUFILE *f) { return f->is_handle && !f->can_seek ? 0 : static_cast<long>(f->position); }
+std::int64_t luftell(LUFILE *f) { return f->is_handle && !f->can_seek ? 0 : static_cast<std::int64_t>(f->position); }
 
-int lufseek(LUFILE *f, std::int32_t offset, int whence) {
+int lufseek(LUFILE *f, std::int64_t offset, int whence) {
   if (f->is_handle) {
     if (!f->can_seek)
       return kCannotSeek;
@@ -131,13 +137,13 @@ int lufseek(LUFILE *f, std::int32_t offset, int whence) {
     std::int64_t target = 0;
     if (!handleTarget(f, offset, whence, &target))
       return -1;
-    f->position = static_cast<std::uint32_t>(target);
+    f->position = static_cast<std::uint64_t>(target);
     return 0;
   }
   switch (whence) {
-  case 0: f->position = static_cast<std::uint32_t>(offset); break;
-  case 1: f->position += static_cast<std::uint32_t>(offset); break;
-  case 2: f->position = f->length + static_cast<std::uint32_t>(offset); break;
+  case 0: f->position = static_cast<std::uint64_t>(offset); break;
+  case 1: f->position += static_cast<std::uint64_t>(offset); break;
+  case 2: f->position = f->length + static_cast<std::uint64_t>(offset); break;
   default: break;
   }
   return 0;
@@ -151,14 +157,21 @@ std::size_t lufread(void *ptr, std::uint64_t size, std::uint64_t n, LUFILE *f) {
     return readThroughHandle(static_cast<unsigned char *>(ptr), wanted, f) / size;
   // A damaged archive can send the position anywhere; past the end there is
   // simply nothing left to read.
-  const std::size_t remaining = f->position < f->length ? f->length - f->position : 0;
+  const std::uint64_t remaining = f->position < f->length ? f->length - f->position : 0;
   if (wanted > remaining)
-    wanted = remaining;
+    wanted = static_cast<std::size_t>(remaining);
   if (wanted == 0)
     return 0;
   std::memcpy(ptr, f->data + f->position, wanted);
-  f->position += static_cast<std::uint32_t>(wanted);
+  f->position += wanted;
   return wanted / size;
+}
+
+std::size_t lufreadat(void *ptr, std::size_t n, std::uint64_t at, LUFILE *f) {
+  if (at > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+      lufseek(f, static_cast<std::int64_t>(at), 0) != 0)
+    return 0;
+  return lufread(ptr, 1, n, f);
 }
 
 } // namespace pixlib

@@ -1,6 +1,7 @@
 #include "tunzip.h"
 
-#include "decrypted_entry.h"
+#include "entry_headers.h"
+#include "entry_reader.h"
 #include "lufile.h"
 #include "unzip_platform.h"
 
@@ -8,7 +9,6 @@
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace pixlib {
 
@@ -29,10 +29,11 @@ ZPOS64_T ZCALLBACK tellSource(voidpf, voidpf source) {
 }
 
 long ZCALLBACK seekSource(voidpf, voidpf source, ZPOS64_T offset, int origin) {
-  // Positions are 32-bit; a damaged archive asking for more fails the seek.
-  if (offset > static_cast<ZPOS64_T>(std::numeric_limits<std::int32_t>::max()))
+  // A damaged archive can ask for any position; beyond what a signed 64-bit
+  // position holds the seek fails.
+  if (offset > static_cast<ZPOS64_T>(std::numeric_limits<std::int64_t>::max()))
     return -1;
-  return lufseek(static_cast<LUFILE *>(source), static_cast<std::int32_t>(offset), origin);
+  return lufseek(static_cast<LUFILE *>(source), static_cast<std::int64_t>(offset), origin);
 }
 
 int ZCALLBACK closeSource(voidpf, voidpf source) { return lufclose(static_cast<LUFILE *>(source)); }
@@ -86,17 +87,29 @@ ZRESULT TUnzip::Open(const void *z, std::uint32_t len, std::uint32_t kind) {
   LUFILE *source = lufopen(z, len, kind, &err);
   if (source == nullptr)
     return err;
+  const ZRESULT bounds = detail::readDirectoryBounds(source, &directory_);
+  if (bounds != ZipOk) {
+    lufclose(source);
+    return bounds;
+  }
   zlib_filefunc64_def hooks = sourceHooks();
   archive = unzOpen2_64(source, &hooks);
-  return archive != nullptr ? ZipOk : ZipNoFile;
+  if (archive == nullptr)
+    return ZipNoFile;
+  source_ = source;
+  // minizip found the end records on its own; the count it walks must be the
+  // one checked above.
+  unz_global_info64 info;
+  if (unzGetGlobalInfo64(archive, &info) != UNZ_OK || info.number_entry != directory_.entries) {
+    Close();
+    return ZipCorrupt;
+  }
+  return ZipOk;
 }
 
 int TUnzip::entryCount() const {
-  unz_global_info64 info;
-  if (unzGetGlobalInfo64(archive, &info) != UNZ_OK)
-    return 0;
-  const ZPOS64_T most = static_cast<ZPOS64_T>(std::numeric_limits<int>::max());
-  return static_cast<int>(info.number_entry < most ? info.number_entry : most);
+  const std::uint64_t most = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  return static_cast<int>(directory_.entries < most ? directory_.entries : most);
 }
 
 void TUnzip::closeOpenItem() {
@@ -113,40 +126,58 @@ ZRESULT TUnzip::goTo(int index) {
   } else if (unzGoToFirstFile(archive) != UNZ_OK) {
     return ZipCorrupt;
   }
+  // Walking stops at the end of the directory, whatever the count says.
+  if (!currentInDirectory())
+    return ZipCorrupt;
   for (; current < static_cast<ZPOS64_T>(index); ++current)
-    if (unzGoToNextFile(archive) != UNZ_OK)
+    if (unzGoToNextFile(archive) != UNZ_OK || !currentInDirectory())
       return ZipCorrupt;
   return ZipOk;
 }
 
-ZRESULT TUnzip::readRecord(int index, ZIPENTRY *ze) {
-  unz_file_info64 info;
-  char stored[detail::kMaxPath];
-  if (unzGetCurrentFileInfo64(archive, &info, stored, sizeof stored, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return ZipCorrupt;
-  if (info.size_filename >= sizeof stored)
-    return ZipArgs;
-  // A raw open checks the local header and gives access to its extra field
-  // without needing the password or inflating anything.
-  int method = 0;
-  int level = 0;
-  if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
-    return ZipCorrupt;
-  const int extraSize = unzGetLocalExtrafield(archive, nullptr, 0);
-  std::vector<unsigned char> extra(extraSize > 0 ? static_cast<std::size_t>(extraSize) : 0);
-  const int got = extra.empty() ? 0 : unzGetLocalExtrafield(archive, extra.data(), static_cast<unsigned>(extra.size()));
-  unzCloseCurrentFile(archive);
-  if (extraSize < 0 || got != extraSize)
-    return ZipReadFailed;
+bool TUnzip::currentInDirectory() const {
+  const ZPOS64_T at = unzGetOffset64(archive);
+  return at >= directory_.offset && directory_.size >= detail::kCentralHeaderSize &&
+         at - directory_.offset <= directory_.size - detail::kCentralHeaderSize;
+}
 
-  const detail::StoredEntry facts{stored,
-                                  info.compressed_size,
-                                  info.uncompressed_size,
-                                  static_cast<std::uint32_t>(info.dosDate),
-                                  static_cast<unsigned>((info.version >> 8) & 0xff),
-                                  static_cast<std::uint32_t>(info.external_fa),
-                                  extra.data(),
-                                  extra.size()};
+ZRESULT TUnzip::readCurrentCentral(detail::CentralHeader *central) {
+  if (!currentInDirectory())
+    return ZipCorrupt;
+  return detail::readCentralHeader(source_, directory_.shift + unzGetOffset64(archive), central);
+}
+
+ZRESULT TUnzip::readCurrentLocal(const detail::CentralHeader &central, detail::LocalHeader *local) {
+  // Every local header and its data come before the central directory.
+  if (central.local_offset >= directory_.offset)
+    return ZipCorrupt;
+  const ZRESULT result = detail::readLocalHeader(source_, directory_.shift + central.local_offset, central, local);
+  if (result != ZipOk)
+    return result;
+  const std::uint64_t directoryAt = directory_.shift + directory_.offset;
+  return local->data_at <= directoryAt && central.packed_size <= directoryAt - local->data_at ? ZipOk : ZipCorrupt;
+}
+
+ZRESULT TUnzip::readRecord(int index, ZIPENTRY *ze) {
+  detail::CentralHeader central;
+  ZRESULT result = readCurrentCentral(&central);
+  if (result != ZipOk)
+    return result;
+  if (central.name.size() >= detail::kMaxPath)
+    return ZipArgs;
+  detail::LocalHeader local;
+  result = readCurrentLocal(central, &local);
+  if (result != ZipOk)
+    return result;
+
+  const detail::StoredEntry facts{central.name.c_str(),
+                                  central.packed_size,
+                                  central.size,
+                                  central.dos_datetime,
+                                  static_cast<unsigned>(central.version_made_by >> 8),
+                                  central.external_attributes,
+                                  local.extra.data(),
+                                  local.extra.size()};
   ZIPENTRY record;
   detail::fillEntryRecord(index, facts, &record);
   // A name that still climbs out of its folder would put the file outside
@@ -200,7 +231,7 @@ ZRESULT TUnzip::Find(const char *name, bool ic, int *index, ZIPENTRY *ze) {
   }
   closeOpenItem();
   unz64_file_pos pos;
-  if (unzGetFilePos64(archive, &pos) != UNZ_OK)
+  if (unzGetFilePos64(archive, &pos) != UNZ_OK || !currentInDirectory())
     return ZipCorrupt;
   const int found = static_cast<int>(pos.num_of_file);
   if (index != nullptr)
@@ -223,6 +254,8 @@ ZRESULT TUnzip::Close() {
   if (archive != nullptr)
     unzClose(archive);
   archive = nullptr;
+  source_ = nullptr;
+  directory_ = detail::DirectoryBounds{};
   cached_index = -1;
   return ZipOk;
 }

@@ -1,6 +1,7 @@
 // The reader object behind an HZIP handle.
 #pragma once
 
+#include "directory_bounds.h"
 #include "unzip/unzip.h"
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 namespace pixlib {
 
 namespace detail {
-class DecryptedEntry;
-}
+class EntryReader;
+struct CentralHeader;
+struct LocalHeader;
+} // namespace detail
 
 class TUnzip {
 public:
@@ -22,7 +25,7 @@ public:
   TUnzip &operator=(const TUnzip &) = delete;
 
   /// Opens the archive (kinds as OpenZipInternal); ZipNotInited when one is
-  /// already open.
+  /// already open, ZipCorrupt when its end records claim more than it holds.
   ZRESULT Open(const void *z, std::uint32_t len, std::uint32_t kind);
   ZRESULT Get(int index, ZIPENTRY *ze);
   ZRESULT Find(const char *name, bool ic, int *index, ZIPENTRY *ze);
@@ -42,11 +45,17 @@ private:
   int entryCount() const;
   void closeOpenItem();
   ZRESULT goTo(int index);
+  /// Whether minizip's current central header starts within the directory.
+  bool currentInDirectory() const;
+  ZRESULT readCurrentCentral(detail::CentralHeader *central);
+  /// The local header of `central`'s entry, checked to lie with all its data
+  /// between the start of the archive and the central directory.
+  ZRESULT readCurrentLocal(const detail::CentralHeader &central, detail::LocalHeader *local);
   ZRESULT readRecord(int index, ZIPENTRY *ze);
   ZRESULT entryAt(int index, ZIPENTRY *ze);
   ZRESULT openCurrentForReading();
   /// Reads the open entry's data, keeping its checksum.
-  int readCurrent(void *buf, unsigned len);
+  std::int64_t readCurrent(void *buf, std::uint64_t len);
   /// Whether the data read so far matches the entry's checksum.
   bool crcMatches() const { return crc_ == expectedCrc_; }
   bool currentAtEnd();
@@ -57,8 +66,10 @@ private:
   /// The copy loop of copyCurrentTo, on an entry already open; closes it.
   ZRESULT copyOpenEntryTo(int fd, const ZIPENTRY &ze);
 
-  /// The decrypting reader of the entry open for reading, when it is encrypted.
-  std::unique_ptr<detail::DecryptedEntry> decrypted_;
+  LUFILE *source_ = nullptr;  ///< what minizip reads `archive` from; it closes it
+  detail::DirectoryBounds directory_;
+  /// The reader of the entry open for reading.
+  std::unique_ptr<detail::EntryReader> reader_;
   /// The checksum the open entry's record gives, and that of its data so far.
   std::uint32_t expectedCrc_ = 0;
   std::uint32_t crc_ = 0;

@@ -1,12 +1,14 @@
 #include "tunzip.h"
 
-#include "decrypted_entry.h"
+#include "entry_headers.h"
+#include "entry_reader.h"
+#include "lufile.h"
 #include "pkware.h"
 #include "unzip_platform.h"
 
-#include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,8 +17,8 @@ namespace pixlib {
 namespace {
 
 constexpr unsigned kTransferSize = 16384;
-constexpr uLong kEncryptedFlag = 1;
-constexpr uLong kSizesAfterDataFlag = 8;
+constexpr std::uint16_t kEncryptedFlag = 1;
+constexpr std::uint16_t kSizesAfterDataFlag = 8;
 
 // The folder part of `fn` (with its separator) and the file part.
 std::pair<std::string, std::string> splitTarget(const std::string &fn) {
@@ -29,52 +31,52 @@ std::pair<std::string, std::string> splitTarget(const std::string &fn) {
 } // namespace
 
 ZRESULT TUnzip::openCurrentForReading() {
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return ZipCorrupt;
-  // minizip built without bzip2 would hand out such entries still compressed.
-  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-    return ZipFlate;
-  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
-  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-  if (!(info.flag & kEncryptedFlag))
-    return unzOpenCurrentFile(archive) == UNZ_OK ? ZipOk : ZipCorrupt;
-  if (!password)
-    return ZipPassword;
-  int method = 0;
-  int level = 0;
-  if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
-    return ZipCorrupt;
-  detail::PkwareKeys keys(password->c_str());
-  unsigned char header[detail::kPkwareHeaderSize];
-  const unsigned char check = static_cast<unsigned char>(
-      (info.flag & kSizesAfterDataFlag) ? (info.dosDate >> 8) & 0xff : (info.crc >> 24) & 0xff);
-  ZRESULT result = ZipOk;
-  if (unzReadCurrentFile(archive, header, sizeof header) != detail::kPkwareHeaderSize)
-    result = ZipCorrupt;
-  else if (!detail::pkwareHeaderMatches(keys, header, check))
-    result = ZipPassword;
-  if (result != ZipOk) {
-    unzCloseCurrentFile(archive);
+  detail::CentralHeader central;
+  ZRESULT result = readCurrentCentral(&central);
+  if (result != ZipOk)
     return result;
+  // Other methods (bzip2, say) would otherwise be handed out still compressed.
+  if (central.method != 0 && central.method != Z_DEFLATED)
+    return ZipFlate;
+  const bool encrypted = (central.flags & kEncryptedFlag) != 0;
+  if (encrypted && !password)
+    return ZipPassword;
+  detail::LocalHeader local;
+  result = readCurrentLocal(central, &local);
+  if (result != ZipOk)
+    return result;
+  std::uint64_t dataAt = local.data_at;
+  std::uint64_t packedSize = central.packed_size;
+  std::optional<detail::PkwareKeys> keys;
+  if (encrypted) {
+    keys.emplace(password->c_str());
+    unsigned char header[detail::kPkwareHeaderSize];
+    const unsigned char check = static_cast<unsigned char>(
+        (central.flags & kSizesAfterDataFlag) ? (central.dos_datetime >> 8) & 0xff : (central.crc >> 24) & 0xff);
+    if (packedSize < sizeof header || lufreadat(header, sizeof header, dataAt, source_) != sizeof header)
+      return ZipCorrupt;
+    if (!detail::pkwareHeaderMatches(*keys, header, check))
+      return ZipPassword;
+    dataAt += sizeof header;
+    packedSize -= sizeof header;
   }
-  decrypted_ = std::make_unique<detail::DecryptedEntry>(archive, keys, method, info.uncompressed_size);
+  expectedCrc_ = central.crc;
+  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  reader_ = std::make_unique<detail::EntryReader>(source_, dataAt, packedSize, central.size, central.method,
+                                                  std::move(keys));
   return ZipOk;
 }
 
-int TUnzip::readCurrent(void *buf, unsigned len) {
-  const int n = decrypted_ ? decrypted_->read(buf, len) : unzReadCurrentFile(archive, buf, len);
+std::int64_t TUnzip::readCurrent(void *buf, std::uint64_t len) {
+  const std::int64_t n = reader_->read(static_cast<unsigned char *>(buf), len);
   if (n > 0)
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef *>(buf), static_cast<uInt>(n)));
+    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, static_cast<const Bytef *>(buf), static_cast<z_size_t>(n)));
   return n;
 }
 
-bool TUnzip::currentAtEnd() { return decrypted_ ? decrypted_->atEnd() : unzeof(archive) == 1; }
+bool TUnzip::currentAtEnd() { return reader_->atEnd(); }
 
-void TUnzip::closeCurrent() {
-  decrypted_.reset();
-  unzCloseCurrentFile(archive);
-}
+void TUnzip::closeCurrent() { reader_.reset(); }
 
 ZRESULT TUnzip::Unzip(int index, void *dst, std::uint32_t len, std::uint32_t kind) {
   if (kind < ZipToHandle || kind > ZipToMemory)
@@ -103,7 +105,7 @@ ZRESULT TUnzip::unzipToMemory(int index, void *buf, std::uint32_t len) {
   }
   // Damage shows in the checksum once the last piece is out, like any other
   // failure halfway: the data already given stays given.
-  const int n = readCurrent(buf, len);
+  const std::int64_t n = readCurrent(buf, len);
   if (n > 0)
     return !currentAtEnd() ? ZipMore : crcMatches() ? ZipOk : ZipCorrupt;
   const bool atEnd = n == 0 && currentAtEnd();
@@ -122,7 +124,7 @@ ZRESULT TUnzip::copyOpenEntryTo(int fd, const ZIPENTRY &ze) {
   if (!buffer)
     buffer.reset(new char[kTransferSize]);
   for (;;) {
-    const int n = readCurrent(buffer.get(), kTransferSize);
+    const std::int64_t n = readCurrent(buffer.get(), kTransferSize);
     if (n == 0) {
       result = !currentAtEnd() ? ZipFlate : crcMatches() ? ZipOk : ZipCorrupt;
       break;

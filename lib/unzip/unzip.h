@@ -5,6 +5,13 @@
 // Every function below but FormatZipMessageU, IsZipHandleU and
 // EnsureDirectory stores its result in lasterrorU. A handle must not be used
 // by two threads at once.
+//
+// Archives, entries and their positions may go beyond 4 GiB (zip64); only a
+// memory block or buffer handed over is held to 4 GiB - 1 by its length.
+// Opening an archive whose end records place the central directory outside
+// it, or count more entries than the directory has room for, fails with
+// ZipCorrupt; an entry whose headers or data lie outside the archive gives
+// ZipCorrupt when it is used.
 #pragma once
 
 #include "unzip/zipentry.h"
@@ -29,18 +36,21 @@ inline constexpr std::uint32_t ZipToName = 2;
 inline constexpr std::uint32_t ZipToMemory = 3;
 
 /// A handle for the archive file `fn`, or null with lasterrorU = ZipNoFile
-/// when it cannot be opened or holds no archive. `password` (or null) is
-/// copied and used for encrypted entries.
+/// when it cannot be opened or holds no archive, ZipCorrupt when its end
+/// records claim more than it holds. `password` (or null) is copied and used
+/// for encrypted entries.
 HZIP OpenZip(const char *fn, const char *password);
 
 /// A handle for the archive in the `len` bytes at `z`, or null with
-/// lasterrorU = ZipNoFile when they hold no archive. The block is not copied
-/// and must outlive the handle.
+/// lasterrorU = ZipNoFile when they hold no archive, ZipCorrupt when its end
+/// records claim more than they hold. The block is not copied and must
+/// outlive the handle.
 HZIP OpenZip(const void *z, std::uint32_t len, const char *password);
 
 /// A handle for the archive read through the descriptor `fd` from its current
 /// position, or null: ZipSeek when the position cannot be read (a pipe),
-/// ZipNoFile when no archive is there. `fd` is never closed by the reader.
+/// ZipNoFile when no archive is there, ZipCorrupt when its end records claim
+/// more than it holds. `fd` is never closed by the reader.
 HZIP OpenZipHandle(int fd, const char *password);
 
 /// The common form of the three above: kind 1 with `z` pointing to a
@@ -51,9 +61,11 @@ HZIP OpenZipInternal(const void *z, std::uint32_t len, std::uint32_t kind, const
 /// Fills `*ze` for entry `index`, or with the archive summary for -1 (index =
 /// number of entries, everything else empty). ZipArgs for a null `ze` or an
 /// index below -1 or not below the number of entries, or a stored name of 260
-/// characters or more; ZipCorrupt for an entry that cannot be read or whose
-/// cleaned name still steps out of its folder with "..";
-/// ZipReadFailed when its local extra field cannot be read.
+/// characters or more; ZipCorrupt for an entry that cannot be read, whose
+/// central header lies past the end of the central directory, whose local
+/// header and data do not lie between the start of the archive and the
+/// central directory, or whose cleaned name still steps out of its folder
+/// with ".."; ZipReadFailed when its local extra field cannot be read.
 ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY *ze);
 
 /// Finds the entry stored under `name`, exactly or with ASCII case ignored
@@ -70,9 +82,10 @@ ZRESULT FindZipItem(HZIP hz, const char *name, bool ic, int *index, ZIPENTRY *ze
 /// read-only entry, no write permission. ZipNoFile when the file cannot be
 /// created, ZipPassword for a missing or wrong password, ZipWriteFailed,
 /// ZipFlate for data that does not inflate or is neither stored nor
-/// deflated, ZipCorrupt for data that does not match the entry's checksum
-/// (found once all of it is written), ZipArgs for a target of 260 characters
-/// or more; a file that failed halfway stays as far as it was written.
+/// deflated, ZipCorrupt for an entry GetZipItem refuses so or for data that
+/// does not match the entry's checksum (found once all of it is written),
+/// ZipArgs for a target of 260 characters or more; a file that failed
+/// halfway stays as far as it was written.
 ZRESULT UnzipItem(HZIP hz, int index, const char *fn);
 
 /// Writes entry `index` whole to the descriptor `fd`, which stays open; a
@@ -83,8 +96,9 @@ ZRESULT UnzipItemHandle(HZIP hz, int index, int fd);
 /// ZipMore while more follows (call again with the same index), ZipOk with
 /// the last piece. Another index, or any other call in between, starts over.
 /// ZipPassword for a missing or wrong password, ZipFlate for data that does
-/// not inflate or is neither stored nor deflated, ZipCorrupt (with the last
-/// piece) for data that does not match the entry's checksum.
+/// not inflate or is neither stored nor deflated, ZipCorrupt for headers or
+/// data outside the archive as with GetZipItem, and (with the last piece)
+/// for data that does not match the entry's checksum.
 ZRESULT UnzipItem(HZIP hz, int index, void *buf, std::uint32_t len);
 
 /// The common form of the three above: kind 1 with `dst` pointing to a

@@ -1,5 +1,7 @@
 #include "unzip/zipentry.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -38,14 +40,6 @@ std::int64_t daysFromCivil(int year, int month, int day) {
   const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
-}
-
-std::uint16_t readLe16(const unsigned char *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::int32_t readLe32(const unsigned char *p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 |
-                                   static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 } // namespace
@@ -136,9 +130,9 @@ void applyExtendedTimestamp(const unsigned char *extra, std::size_t size, ZIPENT
   constexpr std::uint16_t kExtendedTimestampId = 0x5455; // "UT" read little-endian
   std::size_t pos = 0;
   while (pos + 5 <= size) {
-    const std::uint16_t id = readLe16(extra + pos);
+    const std::uint16_t id = le16(extra + pos);
     const std::size_t dataStart = pos + 4;
-    const std::size_t dataEnd = std::min(size, dataStart + readLe16(extra + pos + 2));
+    const std::size_t dataEnd = std::min(size, dataStart + le16(extra + pos + 2));
     if (id == kExtendedTimestampId) {
       if (dataStart == dataEnd)
         return;
@@ -150,12 +144,12 @@ void applyExtendedTimestamp(const unsigned char *extra, std::size_t size, ZIPENT
           continue;
         if (dataEnd - at < 4)
           return;
-        *targets[bit] = timet2filetime(readLe32(extra + at));
+        *targets[bit] = timet2filetime(static_cast<std::int32_t>(le32(extra + at)));
         at += 4;
       }
       return;
     }
-    pos = dataStart + readLe16(extra + pos + 2);
+    pos = dataStart + le16(extra + pos + 2);
   }
 }
 
@@ -167,8 +161,8 @@ void fillEntryRecord(std::int32_t index, const StoredEntry &stored, ZIPENTRY *ze
   std::memcpy(ze->name, name.data(), kept);
   ze->name[kept] = '\0';
   ze->attributes = entryAttributes(stored.host, stored.external_attributes);
-  ze->packed_size = static_cast<std::uint32_t>(stored.packed_size);
-  ze->size = static_cast<std::uint32_t>(stored.size);
+  ze->packed_size = stored.packed_size;
+  ze->size = stored.size;
   const FILETIME dosTime = dosLocalToFileTime(static_cast<unsigned short>(stored.dos_datetime >> 16),
                                               static_cast<unsigned short>(stored.dos_datetime & 0xffff));
   ze->access_time = ze->create_time = ze->modify_time = dosTime;

@@ -30,8 +30,9 @@ struct ZIPENTRY {
   FILETIME access_time;
   FILETIME create_time;
   FILETIME modify_time;
-  std::uint32_t packed_size;
-  std::uint32_t size;
+  /// The packed and the unpacked size, in full also for zip64 entries.
+  std::uint64_t packed_size;
+  std::uint64_t size;
 };
 
 /// The FILETIME of the Unix time `t` (seconds since 1970, negative before).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <unistd.h>
@@ -129,6 +130,34 @@ TEST(UnzipByteSource, DescriptorReadsMatchMemoryReads) {
   }
   lufclose(file);
   lufclose(memory);
+  ::close(fd);
+}
+
+TEST(UnzipByteSource, DescriptorPositionsGoPastFourGiB) {
+  TempFolder folder;
+  // A sparse file: four bytes 5 GiB in, the descriptor starting 3 GiB in.
+  constexpr std::uint64_t kStart = std::uint64_t{3} << 30;
+  constexpr std::uint64_t kFar = (std::uint64_t{5} << 30) + 3;
+  const int fd = ::open((folder / "far").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(::pwrite(fd, "far!", 4, static_cast<off_t>(kFar)), 4);
+  ASSERT_EQ(::lseek(fd, static_cast<off_t>(kStart), SEEK_SET), static_cast<off_t>(kStart));
+  ZRESULT err = ZipArgs;
+  LUFILE *f = lufopen(&fd, 0, ZipSourceHandle, &err);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->start_offset, kStart);
+  constexpr std::int64_t kRelative = kFar - kStart;
+  ASSERT_EQ(lufseek(f, kRelative, 0), 0);
+  EXPECT_EQ(luftell(f), kRelative);
+  char got[8] = {};
+  EXPECT_EQ(lufread(got, 1, sizeof got, f), 4u);
+  EXPECT_EQ(std::string(got, 4), "far!");
+  ASSERT_EQ(lufseek(f, -4, 2), 0);
+  EXPECT_EQ(luftell(f), kRelative) << "from the end";
+  EXPECT_EQ(lufreadat(got, 2, kRelative + 2, f), 2u);
+  EXPECT_EQ(std::string(got, 2), "r!");
+  EXPECT_EQ(lufseek(f, std::numeric_limits<std::int64_t>::max(), 1), -1) << "past 2^63";
+  EXPECT_EQ(luftell(f), kRelative + 4) << "a failed seek stays put";
+  EXPECT_EQ(lufclose(f), 0);
   ::close(fd);
 }
 

@@ -147,7 +147,7 @@ with zipfile.ZipFile('methods.zip', 'w') as z:
   EXPECT_EQ(GetZipItem(hz, 0, &ze), ZipOk);
   EXPECT_EQ(UnzipItem(hz, 0, piece, sizeof piece), ZipFlate) << "not the compressed bytes as content";
   EXPECT_EQ(UnzipItem(hz, 0, "bzip2.txt"), ZipFlate);
-  EXPECT_EQ(GetZipItem(hz, 1, &ze), ZipCorrupt) << "minizip's header check refuses the method";
+  EXPECT_EQ(GetZipItem(hz, 1, &ze), ZipCorrupt) << "the local header check refuses a method minizip does not know";
   EXPECT_EQ(UnzipItem(hz, 1, piece, sizeof piece), ZipFlate);
   std::string expected;
   for (int i = 0; i < 20; ++i)

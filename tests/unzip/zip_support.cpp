@@ -92,10 +92,10 @@ std::string unzipToString(HZIP hz, int index, std::uint32_t piece, ZRESULT *resu
   GetZipItem(hz, index, &ze);
   std::string whole;
   std::vector<char> buffer(piece);
-  std::uint32_t remaining = ze.size;
+  std::uint64_t remaining = ze.size;
   do {
     *result = UnzipItem(hz, index, buffer.data(), piece);
-    const std::uint32_t got = std::min(remaining, piece);
+    const auto got = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, piece));
     if (*result == ZipOk || *result == ZipMore) {
       whole.append(buffer.data(), got);
       remaining -= got;
