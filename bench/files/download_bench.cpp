@@ -5,7 +5,7 @@
 // -DPIXAMP_BENCH=ON -DCMAKE_BUILD_TYPE=Release.
 #include "files/download.h"
 
-#include "../text/ratio_reporter.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -39,13 +39,16 @@ std::string httpget(std::string url);
 /// "memory", nothing is written and the result is the entry's bytes up to
 /// its first zero byte, or all of them when it holds none.
 ///
+/// The entry is written under a new hidden name beside the target (".",
+/// the target's name, digits, ".part") and renamed to `target` once whole.
+///
 /// Empty string when the download fails, the data is not a zip archive, or
 /// the archive has no such entry or only one the reader refuses (a damaged
-/// record, or a stored name that steps out of its folder with ".."): in these
-/// cases nothing is extracted and no file is created or changed. Also empty
-/// when the extraction itself fails (damaged or encrypted data, a target that
-/// cannot be written or is 260 characters or longer); a file target may then
-/// hold the part written before the failure.
+/// record, or a stored name that steps out of its folder with ".."), and
+/// when the extraction itself fails (damaged or encrypted data, a target
+/// whose folder cannot be written, a hidden name of 260 characters or
+/// longer, an entry over 4 GiB for "memory"). In all these cases no file is
+/// created or changed: an existing target stays as it was.
 std::string unzipFileFromUrl(std::string url, std::string entryName, std::string target);
 
 namespace detail {

@@ -619,14 +619,20 @@ TEST_F(UnzipFileFromUrl, AnEntryNameNeverChoosesWhereToWrite) {
   EXPECT_EQ(tree(dir.path()), (std::set<std::string>{"work", "work/inner"}));
 }
 
-TEST_F(UnzipFileFromUrl, AFailedExtractionGivesAnEmptyString) {
+// A failure halfway (the damaged entry's data is all written before its
+// checksum is found wrong) must not cost the file already at the target,
+// nor leave a part-written one or the folders made for it.
+TEST_F(UnzipFileFromUrl, AFailedExtractionGivesAnEmptyStringAndChangesNothing) {
   TempDir dir;
+  writeFile(dir / "damaged.txt", "older content");
   EXPECT_EQ(unzipFileFromUrl(url("/damaged.zip"), "damaged.txt", "memory"), "");
   EXPECT_EQ(unzipFileFromUrl(url("/damaged.zip"), "damaged.txt", (dir / "damaged.txt").string()), "");
+  EXPECT_EQ(unzipFileFromUrl(url("/damaged.zip"), "damaged.txt", (dir / "a" / "b" / "new.txt").string()), "");
   // The zip reader takes no target of 260 characters or more.
   const fs::path tooLong = dir / std::string(200, 'n') / std::string(60, 'n');
   EXPECT_EQ(unzipFileFromUrl(url("/files.zip"), "README.TXT", tooLong.string()), "");
-  EXPECT_FALSE(fs::exists(tooLong));
+  EXPECT_EQ(readFile(dir / "damaged.txt"), "older content");
+  EXPECT_EQ(tree(dir.path()), std::set<std::string>{"damaged.txt"});
 }
 
 } // namespace
