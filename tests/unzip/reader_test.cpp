@@ -3,11 +3,13 @@
 #include "test_archives.h"
 #include "zip_support.h"
 
+#include "pkware.h"
 #include "tunzip.h"
 #include "unzip/unzip.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -259,11 +261,47 @@ TEST_P(ReaderTest, ExtractsToDescriptors) {
   ::close(full);
 }
 
+// Whether `password` passes the check byte of the encryption header of any
+// encrypted entry in the archive at `path`, read straight from its local
+// headers.
+bool passesAHeaderCheck(const std::string &path, const char *password) {
+  const std::string bytes = readFile(path);
+  auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bytes[at])) | std::uint8_t(bytes[at + 1]) << 8; };
+  for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos && at + 30 <= bytes.size();
+       at = bytes.find("PK\x03\x04", at + 4)) {
+    const std::uint32_t flags = u16(at + 6);
+    if ((flags & 1) == 0)
+      continue;
+    const std::size_t data = at + 30 + u16(at + 26) + u16(at + 28);
+    if (data + detail::kPkwareHeaderSize > bytes.size())
+      continue;
+    unsigned char header[detail::kPkwareHeaderSize];
+    std::memcpy(header, bytes.data() + data, sizeof header);
+    const unsigned char check = (flags & 8) != 0 ? std::uint8_t(bytes[at + 11]) : std::uint8_t(bytes[at + 17]);
+    detail::PkwareKeys keys(password);
+    if (detail::pkwareHeaderMatches(keys, header, check))
+      return true;
+  }
+  return false;
+}
+
+// The format's check is one byte: one wrong password in 256 passes it for
+// an archive made with fresh random headers, and no reader can tell it from
+// the right one before the data. The test takes a wrong password that the
+// headers of this very archive refuse.
+const char *refusedWrongPassword(const std::string &path) {
+  static const char *const kCandidates[] = {"wrong", "wrong!", "not it", "guess", "12345", "letmein"};
+  for (const char *candidate : kCandidates)
+    if (!passesAHeaderCheck(path, candidate))
+      return candidate;
+  return kCandidates[0];
+}
+
 TEST_P(ReaderTest, DecryptsWithTheRightPasswordOnly) {
   struct Case {
     const char *password;
     ZRESULT expected;
-  } cases[] = {{kPassword, ZipOk}, {"wrong", ZipPassword}, {nullptr, ZipPassword}};
+  } cases[] = {{kPassword, ZipOk}, {refusedWrongPassword(infozip_), ZipPassword}, {nullptr, ZipPassword}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.password != nullptr ? c.password : "(none)");
     HZIP hz = open(infozip_, c.password);
