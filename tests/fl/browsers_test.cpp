@@ -93,6 +93,8 @@ void runMainTask(void *task) {
 
 } // namespace
 
+// Shows `window` and runs FLTK's loop on this thread while `act` runs on a
+// second one; each act below returns once FLTK has handled its events.
 void session(Fl_Window &window, const std::function<void()> &act) {
   Fl::lock(); // held by this thread outside FLTK's waits, as by a program's main thread
   Fl::add_system_handler(noteMark, nullptr);
@@ -158,13 +160,21 @@ std::vector<unsigned char> pixels(int x, int y, int w, int h) {
   return rgb;
 }
 
-int lineCentre(Fl_Browser &browser, int line) {
+// Browsers without a box of their own draw a down box.
+Fl_Boxtype drawnBox(const Fl_Browser &browser) { return browser.box() ? browser.box() : FL_DOWN_BOX; }
+
+int lineHeight(Fl_Browser &browser) {
   int height = 0;
   onMain([&] {
     fl_font(browser.textfont(), browser.textsize());
     height = fl_height();
   });
-  return browser.y() + Fl::box_dy(browser.box()) + (line - 1) * height + height / 2;
+  return height;
+}
+
+int lineCentre(Fl_Browser &browser, int line) {
+  const int height = lineHeight(browser);
+  return browser.y() + Fl::box_dy(drawnBox(browser)) + (line - 1) * height + height / 2;
 }
 
 } // namespace screen
@@ -208,7 +218,9 @@ protected:
     bottom->showcolsep(1, true);
   }
 
-  std::vector<int> shownWidths(ColResizeBrowser *b) { return std::vector<int>(b->column_widths(), b->column_widths() + 3); }
+  std::vector<int> shownWidths(ColResizeBrowser *b) {
+    return std::vector<int>(b->column_widths(), b->column_widths() + 3);
+  }
 
   int widths[3] = {100, 80, 0};
   ColResizeBrowser *top = nullptr;
@@ -219,9 +231,18 @@ TEST_F(ColumnSeparators, AreNearWithinFourPixelsInsideTheContent) {
   // Separators at 100 and 180 pixels right of the browser's x.
   const struct {
     int dx, dy, column;
-  } cases[] = {{95, 40, -1}, {96, 40, 0},  {100, 40, 0},  {103, 40, 0}, {104, 40, 0},
-               {105, 40, -1}, {175, 40, -1}, {176, 40, 1}, {184, 40, 1}, {185, 40, -1},
-               {103, -5, -1} /* above the browser */,      {250, 40, -1}};
+  } cases[] = {{95, 40, -1},
+               {96, 40, 0},
+               {100, 40, 0},
+               {103, 40, 0},
+               {104, 40, 0},
+               {105, 40, -1},
+               {175, 40, -1},
+               {176, 40, 1},
+               {184, 40, 1},
+               {185, 40, -1},
+               {103, -5, -1} /* above the browser */,
+               {250, 40, -1}};
   session(*window, [&] {
     for (const auto &c : cases) {
       SCOPED_TRACE("mouse at +" + std::to_string(c.dx) + ", +" + std::to_string(c.dy));
@@ -544,7 +565,10 @@ void pasteInto(Fl_Widget &target, const std::string &text) {
 // Waits until FLTK's loop has run the timeouts due now.
 void waitForTimeouts() {
   bool ran = false;
-  onMain([&] { Fl::add_timeout(0.0, [](void *flag) { *static_cast<bool *>(flag) = true; }, &ran); });
+  onMain([&] {
+    Fl::add_timeout(
+        0.0, [](void *flag) { *static_cast<bool *>(flag) = true; }, &ran);
+  });
   EXPECT_TRUE(waitFor(
       [&] {
         bool seen = false;
