@@ -2,6 +2,7 @@
 // display and used by a person through xdotool while FLTK's loop runs here.
 #include "fl/sqb.h"
 
+#include "screen.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,28 +22,6 @@
 
 namespace pixlib {
 
-namespace screen {
-// A person at the screen, defined with the browsers' tests in the same test
-// program: `session` shows a window and runs FLTK's loop while `act` runs on
-// a second thread; the acts below return once FLTK has handled their events.
-void session(Fl_Window &window, const std::function<void()> &act);
-void move(int x, int y); // window coordinates
-void press(int button = 1);
-void release(int button = 1);
-void click(int button = 1);
-void key(const std::string &name); // an X key name: "Down", "Return", "Control_R"
-void keyDown(const std::string &name);
-void keyUp(const std::string &name);
-void type(const std::string &text);
-void locked(const std::function<void()> &work);
-void onMain(const std::function<void()> &work);
-std::vector<unsigned char> pixels(int x, int y, int w, int h);
-// A browser's lines, all in its text font, from the top of its content
-// within the box it draws.
-Fl_Boxtype drawnBox(const Fl_Browser &browser);
-int lineHeight(Fl_Browser &browser);
-int lineCentre(Fl_Browser &browser, int line);
-} // namespace screen
 
 namespace {
 
