@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace pixlib {
@@ -18,15 +21,137 @@ sqltable::ColumnType typeOfDeclared(const char *declared) {
   return sqltable::textColumn;
 }
 
-char *copyOfText(sqlite3_stmt *statement, int column) {
-  const unsigned char *text = sqlite3_column_text(statement, column);
+// 10^0 to 10^19, all that an unsigned 64-bit integer holds.
+constexpr auto kPowersOfTen64 = [] {
+  std::array<unsigned long long, 20> powers{};
+  unsigned long long power = 1;
+  for (unsigned long long &p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// Bytes of the text SQLite makes of an integer.
+int integerTextLength(sqlite3_int64 value) {
+  const unsigned long long magnitude = value < 0 ? 0 - static_cast<unsigned long long>(value) : value;
+  int digits = 1;
+  while (digits < 20 && magnitude >= kPowersOfTen64[digits])
+    ++digits;
+  return digits + (value < 0 ? 1 : 0);
+}
+
+// Bytes of the text SQLite makes of a real, worked out here because having
+// SQLite format a real costs more than reading the rest of the row. SQLite writes 15
+// significant digits without trailing zeros but with at least one digit
+// after the point, in exponent form ("1.5e+20", "1.0e-05") below 1e-4 and
+// from 1e15 up. The digits are rounded exactly here, SQLite rounds with
+// long double arithmetic: where the two might differ, a value within a
+// small fraction of a unit of its 15th digit from half-way, -1 leaves the
+// answer to SQLite, as it does for magnitudes outside 1e-8 to 1e22.
+int realTextLength(double value) {
+  if (value == 0)
+    return 3; // "0.0", for -0.0 too
+  // Exact in a long double up to 10^27; a first guess of the exponent may be
+  // one too small, so the powers reach one beyond 10^22.
+  static constexpr long double kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-8 && magnitude < 1e22))
+    return -1;
+  // The 15 leading digits as a number from 1e14 to 1e15, from one exact
+  // power of ten and a single rounding of the long double product.
+  auto leadingDigits = [magnitude](int exponent) {
+    const int shift = 14 - exponent;
+    return shift >= 0 ? static_cast<long double>(magnitude) * kPowersOfTen[shift]
+                      : static_cast<long double>(magnitude) / kPowersOfTen[-shift];
+  };
+  int exponent = static_cast<int>(std::floor(std::ilogb(magnitude) * 0.30102999566398120));
+  long double digits = leadingDigits(exponent);
+  if (digits >= 1e15L)
+    digits = leadingDigits(++exponent);
+  const long double whole = std::floor(digits);
+  const long double fraction = digits - whole;
+  if (std::fabs(fraction - 0.5L) < 1.0L / 64)
+    return -1;
+  unsigned long long rounded = static_cast<unsigned long long>(whole) + (fraction > 0.5L ? 1 : 0);
+  if (rounded == kPowersOfTen64[15]) {
+    rounded /= 10;
+    ++exponent;
+  }
+  int significant = 15;
+  for (int zeros : {8, 4, 2, 1}) // short values end in many zeros
+    if (rounded % kPowersOfTen64[zeros] == 0) {
+      rounded /= kPowersOfTen64[zeros];
+      significant -= zeros;
+    }
+  const int sign = value < 0 ? 1 : 0;
+  if (exponent < -4 || exponent > 14) // d.ddd, then e, the exponent's sign and two digits
+    return sign + 2 + std::max(1, significant - 1) + 4;
+  if (exponent < 0) // 0.000ddd
+    return sign + 2 + (-exponent - 1) + significant;
+  return sign + (exponent + 1) + 1 + std::max(1, significant - exponent - 1);
+}
+
+// A copy up to the first zero byte, where every reader of the copy stops.
+char *copyOfText(const unsigned char *text) {
   if (!text)
     return nullptr;
-  // Measured after the text is fetched: only then is it in UTF-8.
-  const std::size_t length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-  char *copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
+  const std::size_t size = std::strlen(reinterpret_cast<const char *>(text)) + 1;
+  char *copy = new char[size];
+  std::memcpy(copy, text, size);
   return copy;
+}
+
+// Where one result column's values and width go while the rows are read.
+struct Destination {
+  sqltable::ColumnType type;
+  std::vector<std::int32_t> *ints;
+  std::vector<float> *reals;
+  std::vector<char *> *texts;
+  std::int32_t *width;
+};
+
+// Appends one value of the current row to `to`, widening the column as the
+// value's text needs. Numbers of the column's own kind are measured here;
+// any other value (NULL, text, a number of the other kind) by SQLite. The
+// caller holds the connection's mutex, which makes `cell` safe to read.
+void readValue(sqlite3_value *cell, Destination &to) {
+  std::int32_t candidate = 0;
+  switch (to.type) {
+  case sqltable::integerColumn:
+    if (sqlite3_value_type(cell) == SQLITE_INTEGER) {
+      const sqlite3_int64 value = sqlite3_value_int64(cell);
+      to.ints->push_back(static_cast<std::int32_t>(value)); // as sqlite3_value_int cuts it
+      candidate = integerTextLength(value) / 4 + 4;
+    } else {
+      const int bytes = sqlite3_value_bytes(cell);
+      to.ints->push_back(sqlite3_value_int(cell));
+      candidate = bytes / 4 + 4;
+    }
+    break;
+  case sqltable::realColumn:
+    if (sqlite3_value_type(cell) == SQLITE_FLOAT) {
+      const double value = sqlite3_value_double(cell);
+      int bytes = realTextLength(value);
+      if (bytes < 0)
+        bytes = sqlite3_value_bytes(cell);
+      to.reals->push_back(static_cast<float>(value));
+      candidate = bytes / 4 + 3;
+    } else {
+      const int bytes = sqlite3_value_bytes(cell);
+      to.reals->push_back(static_cast<float>(sqlite3_value_double(cell)));
+      candidate = bytes / 4 + 3;
+    }
+    break;
+  case sqltable::textColumn:
+    candidate = sqlite3_value_bytes(cell);
+    to.texts->push_back(copyOfText(sqlite3_value_text(cell)));
+    break;
+  }
+  if (candidate > *to.width)
+    *to.width = candidate;
 }
 
 } // namespace
@@ -58,30 +183,31 @@ sqltable::sqltable(sqlite3 *db, const char *sql) {
     }
   }
 
+  // The containers are all made: pointers into them hold from here on.
+  std::vector<Destination> destinations;
+  for (int i = 0; i < columns; ++i) {
+    Destination to{static_cast<ColumnType>(type[i]), nullptr, nullptr, nullptr, &width[i]};
+    if (to.type == integerColumn)
+      to.ints = &intcols[slot[i]];
+    else if (to.type == realColumn)
+      to.reals = &realcols[slot[i]];
+    else
+      to.texts = &textcols[slot[i]];
+    destinations.push_back(to);
+  }
+  // Held for the whole read, as sqlite3_exec holds it. SQLite's column
+  // values may then be read with the sqlite3_value_ calls, which unlike the
+  // sqlite3_column_ ones do not each take the mutex again: about a third of
+  // the time of reading numbers. Null unless the connection is serialized.
+  sqlite3_mutex *connection = db ? sqlite3_db_mutex(db) : nullptr;
+  sqlite3_mutex_enter(connection);
   while (sqlite3_step(statement) == SQLITE_ROW) {
-    for (int i = 0; i < columns; ++i) {
-      const int bytes = sqlite3_column_bytes(statement, i);
-      std::int32_t candidate = 0;
-      switch (type[i]) {
-      case realColumn:
-        realcols[slot[i]].push_back(static_cast<float>(sqlite3_column_double(statement, i)));
-        candidate = bytes / 4 + 3;
-        break;
-      case textColumn:
-        textcols[slot[i]].push_back(copyOfText(statement, i));
-        candidate = bytes;
-        break;
-      case integerColumn:
-        intcols[slot[i]].push_back(sqlite3_column_int(statement, i));
-        candidate = bytes / 4 + 4;
-        break;
-      }
-      if (candidate > width[i])
-        width[i] = candidate;
-    }
+    for (int i = 0; i < columns; ++i)
+      readValue(sqlite3_column_value(statement, i), destinations[i]);
     ++nrows;
   }
   sqlite3_finalize(statement);
+  sqlite3_mutex_leave(connection);
 }
 
 sqltable::~sqltable() {

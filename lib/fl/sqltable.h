@@ -52,9 +52,10 @@ public:
   std::unordered_map<std::string, std::int32_t> colindex;
   std::int32_t nrows = 0;
 
-  /// Runs `sql` on `db`, which the caller keeps open meanwhile. A statement
-  /// that does not prepare gives an empty table; a step that fails keeps the
-  /// rows read before it. Nothing is reported.
+  /// Runs `sql` on `db`, which the caller keeps open meanwhile; other
+  /// threads wait for the connection until all rows are read, as with
+  /// sqlite3_exec. A statement that does not prepare gives an empty table; a
+  /// step that fails keeps the rows read before it. Nothing is reported.
   sqltable(sqlite3 *db, const char *sql);
   ~sqltable();
   // The text copies have one owner.

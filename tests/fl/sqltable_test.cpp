@@ -7,9 +7,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,7 +32,10 @@ public:
 
   void exec(const std::string &sql) {
     char *error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    const int result = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    ASSERT_EQ(result, SQLITE_OK) << message << "\n" << sql;
   }
   sqlite3 *handle() const { return db_; }
   // What sqlite3_close says: busy when a statement was left unfinalized.
@@ -244,6 +252,67 @@ TEST(SqlTable, WidthIsTheLargestOfNameAndValueCandidates) {
   }
 }
 
+// The widths of numbers are worked out without asking SQLite for their text
+// where that is safe; they must still be what SQLite's text gives.
+TEST(SqlTable, NumberWidthsFollowSqlitesOwnText) {
+  std::vector<sqlite3_int64> integers = {0, 1, -1, 9, 10, -10, 99, 100, 999, 1000, 9999, 10000, -9999, 123456789,
+                                         INT64_MAX, INT64_MIN, INT64_MIN + 1, 2147483647, -2147483648LL};
+  for (sqlite3_int64 power = 10; power <= INT64_MAX / 10; power *= 10)
+    integers.insert(integers.end(), {power - 1, power, -power, -power + 1});
+  std::vector<double> reals = {0.0, -0.0, 0.1, 0.5, 1.0 / 3, 2.0 / 3, -123.45, 7, 100, 1e-4, 1e-5, 1.25e-7,
+                               1e-8, 9.99e-9, 1e14, 99999999999999.95, 1e15, 999999999999999.5, 1e21, 9.999e21,
+                               1e22, 1e23, 1e100, -1e-100, 5e-324, 1.7976931348623157e308, 1234567890123455.0,
+                               0.1234567890123455, HUGE_VAL, -HUGE_VAL};
+  for (int e = -10; e <= 24; ++e) {
+    const double power = std::pow(10.0, e);
+    reals.insert(reals.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, HUGE_VAL), -power});
+  }
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 3000; ++i) {
+    const std::int64_t mantissa = static_cast<std::int64_t>(random() >> 11);
+    integers.push_back(static_cast<sqlite3_int64>(random()) >> (random() % 64));
+    // Any magnitude, short decimals, and values half-way between two 15-digit ones.
+    reals.push_back(std::ldexp(static_cast<double>(mantissa), static_cast<int>(random() % 150) - 110));
+    reals.push_back(static_cast<double>(random() % 100000000) / std::pow(10.0, random() % 10));
+    reals.push_back(std::strtod((std::to_string(100000000000000 + random() % 900000000000000) + "5e" +
+                                 std::to_string(static_cast<int>(random() % 34) - 25))
+                                    .c_str(),
+                                nullptr));
+  }
+  Database db;
+  db.exec("CREATE TABLE t(i INTEGER, r REAL)");
+  db.exec("BEGIN");
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(db.handle(), "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
+  const std::size_t rows = std::max(integers.size(), reals.size());
+  for (std::size_t row = 0; row < rows; ++row) {
+    sqlite3_bind_int64(insert, 1, integers[row % integers.size()]);
+    sqlite3_bind_double(insert, 2, reals[row % reals.size()]);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  db.exec("COMMIT");
+
+  sqlite3_stmt *lengths = nullptr;
+  sqlite3_prepare_v2(db.handle(), "SELECT rowid, i, length(CAST(i AS TEXT)), r, length(CAST(r AS TEXT)) FROM t", -1,
+                     &lengths, nullptr);
+  int mismatches = 0;
+  while (sqlite3_step(lengths) == SQLITE_ROW && mismatches < 10) {
+    const std::string row = std::to_string(sqlite3_column_int64(lengths, 0));
+    const std::vector<std::int32_t> expected = {sqlite3_column_int(lengths, 2) / 4 + 4,
+                                                sqlite3_column_int(lengths, 4) / 4 + 3};
+    sqltable table(db.handle(), ("SELECT i, r FROM t WHERE rowid = " + row).c_str());
+    if (table.width != expected) {
+      ++mismatches;
+      ADD_FAILURE() << "integer " << sqlite3_column_text(lengths, 1) << ", real " << sqlite3_column_text(lengths, 3)
+                    << ": widths " << table.width[0] << ", " << table.width[1] << " instead of " << expected[0] << ", "
+                    << expected[1];
+    }
+  }
+  sqlite3_finalize(lengths);
+}
+
 TEST(SqlTable, GetByNameAndByIndex) {
   Database db;
   db.exec("CREATE TABLE t(id INTEGER, name TEXT); INSERT INTO t VALUES (10, 'ten'), (20, 'twenty')");
@@ -323,7 +392,8 @@ TEST(SqlTable, AFailingStepKeepsTheRowsBeforeIt) {
   Database db;
   db.exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3), (4)");
   // abs() of the smallest 64-bit integer fails with an overflow at the third row.
-  sqltable table(db.handle(), "SELECT x, CASE WHEN x = 3 THEN abs(x - 3 - 9223372036854775807 - 1) ELSE x END AS y FROM t");
+  sqltable table(db.handle(),
+                 "SELECT x, CASE WHEN x = 3 THEN abs(x - 3 - 9223372036854775807 - 1) ELSE x END AS y FROM t");
   EXPECT_EQ(table.nrows, 2);
   EXPECT_EQ(table.intcols, (std::vector<std::vector<std::int32_t>>{{1, 2}}));
   ASSERT_EQ(table.textcols.size(), 1u);
