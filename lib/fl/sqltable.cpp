@@ -41,41 +41,56 @@ int integerTextLength(sqlite3_int64 value) {
   return digits + (value < 0 ? 1 : 0);
 }
 
+// `mantissa` * 2^binaryExponent * 10^decimalShift as a whole number and
+// the fraction left over, remainder / denominator, computed exactly.
+struct Scaled {
+  unsigned __int128 whole, remainder, denominator;
+};
+
+Scaled scaleExactly(std::uint64_t mantissa, int binaryExponent, int decimalShift) {
+  unsigned __int128 numerator = mantissa, denominator = 1;
+  for (int shift = decimalShift; shift > 0; shift -= 19)
+    numerator *= kPowersOfTen64[std::min(shift, 19)];
+  if (decimalShift < 0)
+    denominator = kPowersOfTen64[-decimalShift];
+  if (binaryExponent >= 0)
+    numerator <<= binaryExponent;
+  else
+    denominator <<= -binaryExponent;
+  if (decimalShift >= 0 && binaryExponent < 0) // the common case: a power of two below
+    return {numerator >> -binaryExponent, numerator & (denominator - 1), denominator};
+  return {numerator / denominator, numerator % denominator, denominator};
+}
+
 // Bytes of the text SQLite makes of a real, worked out here because having
-// SQLite format a real costs more than reading the rest of the row. SQLite writes 15
-// significant digits without trailing zeros but with at least one digit
-// after the point, in exponent form ("1.5e+20", "1.0e-05") below 1e-4 and
-// from 1e15 up. The digits are rounded exactly here, SQLite rounds with
-// long double arithmetic: where the two might differ, a value within a
-// small fraction of a unit of its 15th digit from half-way, -1 leaves the
-// answer to SQLite, as it does for magnitudes outside 1e-8 to 1e22.
+// SQLite format a real costs more than reading the rest of the row. SQLite
+// writes 15 significant digits without trailing zeros but with at least one
+// digit after the point, in exponent form ("1.5e+20", "1.0e-05") below 1e-4
+// and from 1e15 up. The digits are rounded exactly here, while SQLite rounds
+// with long double arithmetic that strays by a few hundred-thousandths of a
+// unit of the 15th digit: for a value that close to half-way, -1 leaves the
+// answer to SQLite, as it does for magnitudes outside 1e-7 to 1e22.
 int realTextLength(double value) {
   if (value == 0)
     return 3; // "0.0", for -0.0 too
-  // Exact in a long double up to 10^27; a first guess of the exponent may be
-  // one too small, so the powers reach one beyond 10^22.
-  static constexpr long double kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L};
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-8 && magnitude < 1e22))
+  if (!(magnitude >= 1e-7 && magnitude < 1e22))
     return -1;
-  // The 15 leading digits as a number from 1e14 to 1e15, from one exact
-  // power of ten and a single rounding of the long double product.
-  auto leadingDigits = [magnitude](int exponent) {
-    const int shift = 14 - exponent;
-    return shift >= 0 ? static_cast<long double>(magnitude) * kPowersOfTen[shift]
-                      : static_cast<long double>(magnitude) / kPowersOfTen[-shift];
-  };
-  int exponent = static_cast<int>(std::floor(std::ilogb(magnitude) * 0.30102999566398120));
-  long double digits = leadingDigits(exponent);
-  if (digits >= 1e15L)
-    digits = leadingDigits(++exponent);
-  const long double whole = std::floor(digits);
-  const long double fraction = digits - whole;
-  if (std::fabs(fraction - 0.5L) < 1.0L / 64)
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const std::uint64_t mantissa = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
+  const int binaryExponent = static_cast<int>(bits >> 52) - 1075; // of the whole-number mantissa
+  // floor(log10) of the magnitude, or one less: 1233 / 4096 is just below log10(2).
+  int exponent = ((binaryExponent + 52) * 1233) >> 12;
+  // The 15 leading digits, from 1e14 up to 1e15, and what is left over.
+  Scaled digits = scaleExactly(mantissa, binaryExponent, 14 - exponent);
+  if (digits.whole >= kPowersOfTen64[15])
+    digits = scaleExactly(mantissa, binaryExponent, 14 - ++exponent);
+  const unsigned __int128 twice = 2 * digits.remainder;
+  const unsigned __int128 offHalf = twice > digits.denominator ? twice - digits.denominator : digits.denominator - twice;
+  if (offHalf * 128 < digits.denominator) // within a 256th of a unit of half-way
     return -1;
-  unsigned long long rounded = static_cast<unsigned long long>(whole) + (fraction > 0.5L ? 1 : 0);
+  auto rounded = static_cast<std::uint64_t>(digits.whole) + (twice > digits.denominator ? 1 : 0);
   if (rounded == kPowersOfTen64[15]) {
     rounded /= 10;
     ++exponent;
