@@ -210,10 +210,11 @@ sqltable::sqltable(sqlite3 *db, const char *sql) {
       to.texts = &textcols[slot[i]];
     destinations.push_back(to);
   }
-  // Held for the whole read, as sqlite3_exec holds it. SQLite's column
-  // values may then be read with the sqlite3_value_ calls, which unlike the
-  // sqlite3_column_ ones do not each take the mutex again: about a third of
-  // the time of reading numbers. Null unless the connection is serialized.
+  // Held for the whole read, as sqlite3_exec holds it. The column values
+  // may then be read with the sqlite3_value_ calls, which unlike the
+  // sqlite3_column_ ones do not each take the mutex: one locking call per
+  // value, where telling its kind and reading it would take two or three.
+  // Null unless the connection is serialized.
   sqlite3_mutex *connection = db ? sqlite3_db_mutex(db) : nullptr;
   sqlite3_mutex_enter(connection);
   while (sqlite3_step(statement) == SQLITE_ROW) {
