@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +102,9 @@ private:
   std::FILE *file_;
   int saved_ = -1;
 };
+
+// A copy would free the same texts twice.
+static_assert(!std::is_copy_constructible_v<sqltable> && !std::is_copy_assignable_v<sqltable>);
 
 TEST(SqlTable, DeclaredTypeChoosesHowAColumnIsKept) {
   struct Case {
