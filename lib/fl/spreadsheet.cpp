@@ -2,6 +2,7 @@
 
 #include "fl/sqltable.h"
 #include "text/stringf.h"
+#include "ui_trace.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
@@ -179,7 +180,7 @@ void Spreadsheet::event_callback2() {
         row_position(0);
       }
       const char *text = Fl::event_text();
-      dbg("\nm " + std::string(text));
+      detail::traceFromUi("\nm " + std::string(text));
       if (text[0] == '\r') {
         done_editing();
         set_selection(R, C, R, C);
