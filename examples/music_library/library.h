@@ -28,6 +28,8 @@ public:
   const std::string &problem() const { return problem_; }
   /// "sample", or the file's name.
   const std::string &name() const { return name_; }
+  /// The window's title: what is shown, and from where.
+  std::string title() const { return view_ ? view_->title() + " \u2014 " + name_ : name_; }
 
 private:
   struct Closer {

@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
     }
     return 1;
   }
-  music::LibraryWindow window(library.db(), *library.view(), library.view()->title() + " \xE2\x80\x94 " + library.name());
+  music::LibraryWindow window(library.db(), *library.view(), library.title());
   window.show(argc, argv);
   return Fl::run();
 }

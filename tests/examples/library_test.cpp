@@ -202,7 +202,7 @@ TEST(OpenLibrary, ShowsWhatTheFileHoldsOrSaysWhyNot) {
       if (c.title) {
         EXPECT_EQ(library.problem(), "");
         ASSERT_TRUE(library.view());
-        EXPECT_EQ(library.view()->title(), c.title);
+        EXPECT_EQ(library.title(), c.title + std::string(" \u2014 ") + path.filename().string());
         rowsOf(library.db(), library.view()->searchSql("it's"));
       } else {
         EXPECT_EQ(library.problem(), c.make ? path.string() + c.problem : "There is no file " + path.string() + ".");
