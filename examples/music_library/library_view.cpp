@@ -74,7 +74,8 @@ std::optional<LibraryView> LibraryView::tracks(sqlite3 *db) {
   view.id_ = "t.id";
   view.searched_ = {"t.title", "ar.name", "al.title"};
   view.order_ = "ar.name, al.year, t.number";
-  view.pickedColumns_ = std::string("t.title AS title, ar.name AS artist, al.title AS album, al.year AS year, ") + kLength;
+  view.pickedColumns_ =
+      std::string("t.title AS title, ar.name AS artist, al.title AS album, al.year AS year, ") + kLength;
   if (!prepares(db, view.searchSql("")) || !prepares(db, view.pickedSql({})))
     return std::nullopt;
   return view;

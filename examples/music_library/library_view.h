@@ -40,9 +40,9 @@ public:
 private:
   std::string title_;
   std::vector<std::string> shown_;
-  std::string columns_;       // select list of a search: identifier, name, shown columns
-  std::string source_;        // what both queries read from
-  std::string id_;            // the identifier in source_
+  std::string columns_; // select list of a search: identifier, name, shown columns
+  std::string source_;  // what both queries read from
+  std::string id_;      // the identifier in source_
   std::vector<std::string> searched_;
   std::string order_;         // of the search results
   std::string pickedColumns_; // select list of the picked rows, after "#"

@@ -4,6 +4,8 @@
 #include "library_view.h"
 #include "sample_library.h"
 
+#include "notes_table.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +67,13 @@ void makeDatabase(const fs::path &path, const std::function<void(sqlite3 *)> &fi
   sqlite3_close(db);
 }
 
-const char *const kNotes = R"(
-  CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;
-  CREATE TABLE notes (body TEXT, stars INTEGER);
-  CREATE TABLE later (x);
-  INSERT INTO settings VALUES ('theme', 'dark');
-  INSERT INTO notes VALUES ('It''s raining again', 3), ('Its a trap', 1), ('Buy milk', 5), ('Call O''Neil', 4),
-                           ('it''s fine', 2);
-)";
+// The notes come after a table without row identifiers and before another.
+void makeNotes(sqlite3 *db) {
+  exec(db, "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+           " INSERT INTO settings VALUES ('theme', 'dark')");
+  exec(db, kNotesTable);
+  exec(db, "CREATE TABLE later (x)");
+}
 
 // ---- Searching
 
@@ -173,7 +174,8 @@ TEST(OpenLibrary, ShowsWhatTheFileHoldsOrSaysWhyNot) {
     std::string problem;                        // after the path
   } cases[] = {
       {"no file", nullptr, nullptr, ""},
-      {"a folder", [](const fs::path &p) { fs::create_directory(p); }, nullptr, " is a folder, not an SQLite database."},
+      {"a folder", [](const fs::path &p) { fs::create_directory(p); }, nullptr,
+       " is a folder, not an SQLite database."},
       {"a text file", [](const fs::path &p) { writeFile(p, std::string(4096, 'x')); }, nullptr,
        " is not an SQLite database."},
       {"an empty file", [](const fs::path &p) { writeFile(p, ""); }, nullptr, " holds no table to show."},
@@ -182,12 +184,10 @@ TEST(OpenLibrary, ShowsWhatTheFileHoldsOrSaysWhyNot) {
          makeDatabase(p, [](sqlite3 *db) { exec(db, "CREATE TABLE kv (k PRIMARY KEY, v) WITHOUT ROWID"); });
        },
        nullptr, " holds no table to show."},
-      {"the music library's layout", [](const fs::path &p) { makeDatabase(p, [](sqlite3 *db) {
-                                                             ASSERT_TRUE(createSampleLibrary(db));
-                                                           }); },
+      {"the music library's layout",
+       [](const fs::path &p) { makeDatabase(p, [](sqlite3 *db) { ASSERT_TRUE(createSampleLibrary(db)); }); },
        "Music library", ""},
-      {"other tables", [](const fs::path &p) { makeDatabase(p, [](sqlite3 *db) { exec(db, kNotes); }); },
-       "Table notes", ""},
+      {"other tables", [](const fs::path &p) { makeDatabase(p, makeNotes); }, "Table notes", ""},
   };
   int n = 0;
   for (const auto &c : cases) {
@@ -220,7 +220,7 @@ TEST(OpenLibrary, ShowsWhatTheFileHoldsOrSaysWhyNot) {
 
 TEST(OpenLibrary, ShowsTheFirstTableWithRowIdentifiers) {
   TempDir dir;
-  makeDatabase(dir / "notes.db", [](sqlite3 *db) { exec(db, kNotes); });
+  makeDatabase(dir / "notes.db", makeNotes);
   Library library = Library::open((dir / "notes.db").string());
   ASSERT_EQ(library.problem(), "");
   const LibraryView &view = *library.view();
@@ -238,7 +238,8 @@ TEST(OpenLibrary, ShowsTheFirstTableWithRowIdentifiers) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(column(rowsOf(library.db(), view.searchSql(c.typed)), 1), c.bodies);
   }
-  EXPECT_EQ(rowsOf(library.db(), view.pickedSql({4, 1})), (Rows{{"1", "Call O'Neil", "4"}, {"2", "It's raining again", "3"}}))
+  EXPECT_EQ(rowsOf(library.db(), view.pickedSql({4, 1})),
+            (Rows{{"1", "Call O'Neil", "4"}, {"2", "It's raining again", "3"}}))
       << "picked by row identifier";
 }
 

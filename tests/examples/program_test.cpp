@@ -20,8 +20,8 @@ std::string run(const std::string &arguments) {
 
 TEST(Program, SaysWhyItCannotShowADatabaseAndFails) {
   TempDir dir;
-  writeFile(dir / "notes.txt", "Not a database, just some words that fill more than one page of SQLite's."
-                               + std::string(1000, '.'));
+  writeFile(dir / "notes.txt",
+            "Not a database, just some words that fill more than one page of SQLite's." + std::string(1000, '.'));
   const std::string missing = (dir / "missing.db").string();
   const std::string text = (dir / "notes.txt").string();
   const struct {
@@ -29,7 +29,8 @@ TEST(Program, SaysWhyItCannotShowADatabaseAndFails) {
   } cases[] = {
       {missing, "music_library: There is no file " + missing + ".\nexit 1\n"},
       {text, "music_library: " + text + " is not an SQLite database.\nexit 1\n"},
-      {dir.path().string(), "music_library: " + dir.path().string() + " is a folder, not an SQLite database.\nexit 1\n"},
+      {dir.path().string(),
+       "music_library: " + dir.path().string() + " is a folder, not an SQLite database.\nexit 1\n"},
       {text + " " + missing, "usage: music_library [FLTK options] [SQLite database]\nexit 2\n"},
       {"--help", "usage: music_library [FLTK options] [SQLite database]\nexit 2\n"},
   };

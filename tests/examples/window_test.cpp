@@ -4,8 +4,8 @@
 // photographed for the documentation when a screenshot folder is set.
 #include "library.h"
 #include "library_window.h"
-#include "sample_library.h"
 
+#include "notes_table.h"
 #include "screen.h"
 #include "test_support.h"
 
@@ -51,12 +51,6 @@ std::string shownText(const char *line) {
   return text.rfind("@.", 0) == 0 ? text.substr(2) : text;
 }
 
-const char *const kNotes = R"(
-  CREATE TABLE notes (body TEXT, stars INTEGER);
-  INSERT INTO notes VALUES ('It''s raining again', 3), ('Its a trap', 1), ('Buy milk', 5), ('Call O''Neil', 4),
-                           ('it''s fine', 2);
-)";
-
 class DemoWindow : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -85,7 +79,7 @@ protected:
   Library notes() {
     sqlite3 *db = nullptr;
     EXPECT_EQ(sqlite3_open((dir / "notes.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, kNotes, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, kNotesTable, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     return Library::open((dir / "notes.db").string());
   }
@@ -137,10 +131,9 @@ protected:
       h = window->h();
     });
     const fs::path picture = folder / name;
-    const std::string command = "ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size " +
-                                std::to_string(w) + "x" + std::to_string(h) + " -i " + std::getenv("DISPLAY") + "+" +
-                                std::to_string(x) + "," + std::to_string(y) + " -frames:v 1 " +
-                                shellQuoted(picture.string());
+    const std::string command = "ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size " + std::to_string(w) +
+                                "x" + std::to_string(h) + " -i " + std::getenv("DISPLAY") + "+" + std::to_string(x) +
+                                "," + std::to_string(y) + " -frames:v 1 " + shellQuoted(picture.string());
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(fs::is_regular_file(picture) && fs::file_size(picture) > 0) << picture;
   }
@@ -158,7 +151,10 @@ TEST_F(DemoWindow, ASearchWithAQuoteFindsItsRowsAndEnterQueuesThem) {
     std::vector<std::string> found;
     const char *screenshot;
   } cases[] = {
-      {"the music sample", [] { return Library::sample(); }, "Don't", {"Don't Wait Up", "Don't Look Down"},
+      {"the music sample",
+       [] { return Library::sample(); },
+       "Don't",
+       {"Don't Wait Up", "Don't Look Down"},
        "music-library.png"},
       {"another database", [&] { return notes(); }, "it's", {"It's raining again", "it's fine"}, "sqlite-table.png"},
   };
