@@ -49,7 +49,7 @@ std::string homeFolder() {
   return {};
 }
 
-// The base directory specification makes relative values invalid: they are
+// XDG's rules make relative values invalid: they are
 // ignored as if unset.
 std::string dataHome() {
   const char *set = std::getenv("XDG_DATA_HOME");

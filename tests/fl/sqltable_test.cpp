@@ -1,6 +1,7 @@
 // The query result model on real SQLite databases kept in a temporary folder.
 #include "fl/sqltable.h"
 
+#include "stdout_capture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 namespace pixlib {
 namespace {
 
+using testing_support::StdoutCapture;
 using testing_support::TempDir;
 
 // An SQLite file of its own, open for the test's length.
@@ -68,40 +70,6 @@ void expectFresh(const sqlvalue &v) {
 
 std::string textOrNull(const char *text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
-// Sends file descriptor 1 to a temporary file while it lives.
-class StdoutCapture {
-public:
-  StdoutCapture() : file_(std::tmpfile()) {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    ::dup2(::fileno(file_), STDOUT_FILENO);
-  }
-  ~StdoutCapture() {
-    restore();
-    std::fclose(file_);
-  }
-  std::string text() {
-    restore();
-    std::string out;
-    std::rewind(file_);
-    char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
-      out.append(buffer, got);
-    return out;
-  }
-
-private:
-  void restore() {
-    if (saved_ < 0)
-      return;
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  std::FILE *file_;
-  int saved_ = -1;
-};
 
 // A copy would free the same texts twice.
 static_assert(!std::is_copy_constructible_v<sqltable> && !std::is_copy_assignable_v<sqltable>);
