@@ -4,7 +4,6 @@
 #include "workspace.h"
 
 #include "files/filesystem.h"
-#include "text/stringf.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,66 +35,77 @@ struct Progress {
 
 Outcome makeVideo(const Job &job, ConversionView &view, ChildStop *stop) {
   Outcome outcome;
-  for (const auto &[file, trouble] : {std::pair{job.picture, Trouble::PictureUnreadable},
-                                      std::pair{job.mp3, Trouble::Mp3Unreadable}}) {
-    if (int error = unreadable(file)) {
-      outcome.trouble = trouble;
-      outcome.details = std::strerror(error);
-      return outcome;
-    }
-  }
-
+  if (!inputsReadable({job.picture, job.mp3}, Trouble::PictureUnreadable, outcome))
+    return outcome;
   Workspace work(job.picture, job.video);
   if (work.trouble() != Trouble::Nothing) {
     outcome.trouble = work.trouble();
     outcome.folder = work.folder();
     return outcome;
   }
-  const EncoderCommands cmd = encoderCommands(work.picture(), work.scaledPicture(), job.mp3, work.unfinishedVideo());
-  dbg("\n");
-  dbg("cmd");
-  dbg(": ");
-  dbg(cmd.video);
+  const EncoderCommands cmd =
+      encoderCommands(work.picture(), work.scaledPicture(), job.mp3, work.unfinishedVideo(), job.exactLength);
+  view.commandReady(cmd.video);
   view.busy();
 
-  // Judges a finished run; true when it made its file.
-  std::string report;
-  auto succeeded = [&](Stage stage, ChildStatus status, const std::string &output) {
-    if (status.succeeded() && !videoMade(output))
-      status.exitCode = -1; // said it made the file, yet left nothing
-    outcome.trouble = diagnose(stage, status, report, job.mp3, output);
-    if (outcome.trouble == Trouble::Nothing)
-      return true;
-    outcome.stopped = stop && stop->stopped();
-    if (outcome.trouble == Trouble::DiskFull || outcome.trouble == Trouble::FolderNotWritable)
-      outcome.folder = ExtractDirectory(output, true);
-    outcome.details = status.started() ? lastLines(withoutBanner(report), kDetailLines) : std::strerror(status.startError);
-    return false;
-  };
-  auto keepReport = [&](std::string all) { report = std::move(all); };
-
-  if (!succeeded(Stage::Picture, AppRunStdoutStatus(cmd.picture, nullptr, keepReport, stop), work.scaledPicture()))
+  EncoderRuns runs(outcome, stop);
+  if (!runs.run(Stage::Picture, cmd.picture, work.scaledPicture(), job.mp3))
     return outcome;
-
   Progress progress;
   auto onChunk = [&](std::string chunk) {
     progress.reader.read(std::move(chunk), progress._duration, progress._time);
     view.showProgress(progress._duration, progress._time);
   };
-  if (!succeeded(Stage::Video, AppRunStdoutStatus(cmd.video, onChunk, keepReport, stop), work.unfinishedVideo())) {
+  if (!runs.run(Stage::Video, cmd.video, work.unfinishedVideo(), job.mp3, onChunk)) {
     outcome.unfinishedDeleted = work.discardVideo();
     return outcome;
   }
-  if (int error = work.finish()) {
-    outcome.trouble = troubleOfError(error);
-    outcome.folder = ExtractDirectory(job.video, true);
-    outcome.details = std::strerror(error);
-    outcome.unfinishedDeleted = work.discardVideo();
-  }
+  finishVideo(work, job.video, job.replace, outcome);
   return outcome;
 }
 
 } // namespace
+
+bool inputsReadable(const std::vector<std::string> &files, Trouble trouble, Outcome &outcome) {
+  for (const std::string &file : files) {
+    if (int error = unreadable(file)) {
+      outcome.trouble = trouble;
+      outcome.folder.clear();
+      outcome.details = std::strerror(error);
+      return false;
+    }
+    trouble = Trouble::Mp3Unreadable;
+  }
+  return true;
+}
+
+bool EncoderRuns::run(Stage stage, const std::string &command, const std::string &output, const std::string &mp3,
+                      const std::function<void(std::string)> &onChunk) {
+  std::string report;
+  auto keepReport = [&](std::string all) { report = std::move(all); };
+  ChildStatus status = AppRunStdoutStatus(command, onChunk, keepReport, stop_);
+  if (status.succeeded() && !videoMade(output))
+    status.exitCode = -1; // said it made the file, yet left nothing
+  outcome_.trouble = diagnose(stage, status, report, mp3, output);
+  if (outcome_.trouble == Trouble::Nothing)
+    return true;
+  outcome_.stopped = stop_ && stop_->stopped();
+  if (outcome_.trouble == Trouble::DiskFull || outcome_.trouble == Trouble::FolderNotWritable)
+    outcome_.folder = ExtractDirectory(output, true);
+  outcome_.details = status.started() ? lastLines(withoutBanner(report), kDetailLines) : std::strerror(status.startError);
+  return false;
+}
+
+bool finishVideo(Workspace &work, const std::string &video, bool replace, Outcome &outcome) {
+  const int error = work.finish(replace);
+  if (error == 0)
+    return true;
+  outcome.trouble = error == EEXIST ? Trouble::VideoExists : troubleOfError(error);
+  outcome.folder = ExtractDirectory(video, true);
+  outcome.details = std::strerror(error);
+  outcome.unfinishedDeleted = work.discardVideo();
+  return false;
+}
 
 Outcome convert(const Job &job, ConversionView &view, ChildStop *stop) {
   Outcome outcome;

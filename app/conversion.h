@@ -7,19 +7,28 @@
 
 #include "threads/threads.h"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+class Workspace;
 
 /// The files of one conversion.
 struct Job {
   std::string picture;
   std::string mp3;
-  std::string video; ///< the MP3's folder and name with ".mp4"
+  std::string video;       ///< the MP3's folder and name with ".mp4"
+  bool replace = true;     ///< a file already called `video` may be replaced
+  double exactLength = 0;  ///< the audio's length in seconds: when given, the video ends with the audio
 };
 
 /// What the window shows of a run; every call comes from the worker thread.
 class ConversionView {
 public:
   virtual ~ConversionView() = default;
+  /// The video's encoder command is ready: the window writes it to the
+  /// debug output.
+  virtual void commandReady(const std::string &command) { (void)command; }
   /// The run has begun.
   virtual void busy() = 0;
   /// The encoder reported; `duration` and `time` are hh:mm:ss or empty.
@@ -42,6 +51,38 @@ struct Outcome {
 /// is not empty. `view` sees busy, progress and idle in that order; idle
 /// comes whatever happened, busy only once the encoder is about to run. The
 /// work files are gone when this returns. A video that was already there is
-/// kept unless the new one is whole. Never throws: a failure of its own is
-/// an EncoderFailed outcome with the reason in the details.
+/// kept unless the new one is whole and `job.replace` allows it (else the
+/// trouble is VideoExists). Never throws: a failure of its own is an
+/// EncoderFailed outcome with the reason in the details.
 Outcome convert(const Job &job, ConversionView &view, pixlib::ChildStop *stop = nullptr);
+
+// The steps a conversion is made of, for conversions of other shapes.
+
+/// True when every one of `files` can be opened for reading; otherwise the
+/// outcome tells which could not (`trouble` for the first of them, else
+/// Mp3Unreadable) and why.
+bool inputsReadable(const std::vector<std::string> &files, Trouble trouble, Outcome &outcome);
+
+/// Runs the encoder and judges each run into an outcome.
+class EncoderRuns {
+public:
+  EncoderRuns(Outcome &outcome, pixlib::ChildStop *stop) : outcome_(outcome), stop_(stop) {}
+
+  /// Runs `command`, which writes `output`, handing each piece of its report
+  /// to `onChunk`. True when it exited with 0, its report does not say the
+  /// file was left unfinished, and the file is not empty. Otherwise the
+  /// outcome says why; `mp3` (empty when there are several) is the audio
+  /// input as the command names it, so that the report's lines about it are
+  /// recognised.
+  bool run(Stage stage, const std::string &command, const std::string &output, const std::string &mp3,
+           const std::function<void(std::string)> &onChunk = {});
+
+private:
+  Outcome &outcome_;
+  pixlib::ChildStop *stop_;
+};
+
+/// Gives the finished video of `work` its name, replacing a file of that
+/// name only when `replace` allows; true when it is in place. Otherwise the
+/// unfinished video is removed and the outcome says why.
+bool finishVideo(Workspace &work, const std::string &video, bool replace, Outcome &outcome);

@@ -3,6 +3,8 @@
 #include "text/regular.h"
 #include "threads/threads.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -13,10 +15,15 @@ namespace {
 
 const std::string kPictureTemplate =
     "ffmpeg -y -i \"$file.jpg\" -pix_fmt yuvj420p  -qscale: 1 -vf scale=-1:768 \"$fileconv.jpg\"";
-const std::string kVideoTemplate =
-    "ffmpeg -y -r 2 -loop 1 -f image2    -i \"file.jpg\" -i \"file.mp3\" -acodec copy -vf "
-    "\"[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]\" -vcodec libx264  -preset ultrafast "
-    "-shortest   \"file_.mp4\"";
+const std::string kVideoTemplate = std::string("ffmpeg -y -r 2 -loop 1 -f image2    -i \"file.jpg\" -i \"file.mp3\" "
+                                               "-acodec copy -vf \"") +
+                                   kVideoScale + "\" -vcodec libx264  -preset ultrafast -shortest   \"file_.mp4\"";
+// -shortest stops the video only once the encoder's queue has drained, some
+// frames after the audio's end; a picture input that itself ends in time
+// leaves the audio, copied whole, to set the length.
+const std::string kExactVideoTemplate = std::string("ffmpeg -y -r 2 -loop 1 -t $length -f image2 -i \"file.jpg\" "
+                                                    "-i \"file.mp3\" -acodec copy -vf \"") +
+                                        kVideoScale + "\" -vcodec libx264 -preset ultrafast \"file_.mp4\"";
 
 const std::string kDurationPattern = "(uration: )(..:..:..)(..*udio:)";
 const std::string kPositionPattern = "(time=)(..:..:..)";
@@ -57,12 +64,24 @@ std::string fillTemplate(const std::string &tmpl, const Fills &fills) {
 
 } // namespace
 
+std::string pictureCommand(const std::string &picture, const std::string &temporary) {
+  return fillTemplate(kPictureTemplate,
+                      {{"$file.jpg", escapeInQuotes(picture)}, {"$fileconv.jpg", escapeInQuotes(temporary)}});
+}
+
+std::string stillSeconds(double seconds) {
+  const double halves = std::max(1.0, std::floor(seconds * 2)); // one frame at the least
+  return std::to_string(static_cast<long long>(halves) / 2) + (static_cast<long long>(halves) % 2 ? ".5" : "");
+}
+
 EncoderCommands encoderCommands(const std::string &picture, const std::string &temporary, const std::string &mp3,
-                                const std::string &video) {
-  const std::string scaled = escapeInQuotes(temporary);
-  return {fillTemplate(kPictureTemplate, {{"$file.jpg", escapeInQuotes(picture)}, {"$fileconv.jpg", scaled}}),
-          fillTemplate(kVideoTemplate,
-                       {{"file.jpg", scaled}, {"file.mp3", escapeInQuotes(mp3)}, {"file_.mp4", escapeInQuotes(video)}})};
+                                const std::string &video, double exactLength) {
+  Fills fills{{"file.jpg", escapeInQuotes(temporary)},
+              {"file.mp3", escapeInQuotes(mp3)},
+              {"file_.mp4", escapeInQuotes(video)}};
+  if (exactLength > 0)
+    fills.insert(fills.begin(), {"$length", stillSeconds(exactLength)});
+  return {pictureCommand(picture, temporary), fillTemplate(exactLength > 0 ? kExactVideoTemplate : kVideoTemplate, fills)};
 }
 
 void ProgressReader::read(std::string chunk, std::string &duration, std::string &time) {

@@ -8,12 +8,26 @@ struct EncoderCommands {
   std::string video;   ///< makes the video from the temporary JPEG and the MP3's own audio
 };
 
+/// The video's frame: 512 pixels wide, both sides even.
+inline constexpr char kVideoScale[] = "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]";
+
 /// The two encoder command lines for making `video` from `picture` and `mp3`,
 /// through the scaled picture `temporary`. Each path stays exactly one
 /// argument whatever it holds: it is escaped for the template's double
-/// quotes by the rules the command line is split with.
+/// quotes by the rules the command line is split with. By default the video
+/// runs on for about two seconds after the audio; given the audio's length
+/// in seconds, `exactLength`, it ends with the audio.
 EncoderCommands encoderCommands(const std::string &picture, const std::string &temporary, const std::string &mp3,
-                                const std::string &video);
+                                const std::string &video, double exactLength = 0);
+
+/// The first run alone: scales `picture` into `temporary`.
+std::string pictureCommand(const std::string &picture, const std::string &temporary);
+
+/// How long the still picture must last, as encoder option text, so that the
+/// video ends no later than audio `seconds` long: the last of its two frames
+/// a second then ends within half a second before the audio does, and the
+/// audio gives the file its length.
+std::string stillSeconds(double seconds);
 
 /// Reads the encoder's report of one run as it arrives, chunk by chunk.
 class ProgressReader {

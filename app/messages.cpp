@@ -56,6 +56,7 @@ std::string causeSentence(int lid, const Job &job, const Outcome &outcome) {
   case Trouble::FolderNotWritable:
     return named(kFolderNotWritable[lid], outcome.folder);
   case Trouble::Nothing:
+  case Trouble::VideoExists: // the window asks before it replaces a video
   case Trouble::EncoderFailed:
     break;
   }

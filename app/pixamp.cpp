@@ -93,6 +93,12 @@ void tellUser(const std::string &text) { Fl::awake(showMessage, new std::string(
 // the window must not wait on the desktop.
 class WindowView final : public ConversionView {
 public:
+  void commandReady(const std::string &command) override {
+    dbg("\n");
+    dbg("cmd");
+    dbg(": ");
+    dbg(command);
+  }
   void busy() override {
     fromWorker([] {
       bt->copy_label("A moment...");

@@ -28,8 +28,10 @@ bool startsWith(const std::string &line, const std::string &prefix) { return lin
 // trouble with the MP3's audio as "stream #1", or "track 1" when the video
 // cannot hold it (an MP3 at 8000 Hz, say).
 bool blamesTheMp3(const std::string &report, const std::string &mp3) {
+  if (mp3.empty())
+    return false; // several inputs, each checked before the run
   return anyLine(report, [&](const std::string &line) {
-    if (!mp3.empty() && startsWith(line, mp3 + ": "))
+    if (startsWith(line, mp3 + ": "))
       return true;
     if (startsWith(line, "Input #1, ") && !startsWith(line, "Input #1, mp3,"))
       return true;

@@ -31,9 +31,13 @@ public:
   /// The video while it is made: a hidden file, reserved, beside the video.
   const std::string &unfinishedVideo() const { return unfinished_; }
 
-  /// Moves the finished video to its name, replacing a file already there.
-  /// Returns 0, or the errno value of the failure.
-  int finish();
+  /// The private folder, where a conversion may keep more files of its own.
+  const std::string &workFolder() const { return private_; }
+
+  /// Moves the finished video to its name, replacing a file already there
+  /// only when `replace` allows (else EEXIST). Returns 0, or the errno value
+  /// of the failure.
+  int finish(bool replace = true);
   /// Removes the unfinished video; true when the encoder had begun writing it.
   bool discardVideo();
 

@@ -1,12 +1,15 @@
 // The POSIX workspace: a private folder made with mkdtemp in the runtime
-// folder, the picture linked in, the video renamed into place.
+// folder, the picture linked in, the video renamed into place (renameat2,
+// Linux 3.15 and glibc 2.28, when a video must not be replaced).
 #include "workspace.h"
 
 #include "base/newfile.h"
 #include "files/filesystem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,20 @@ namespace {
 bool writableFolder(const char *path) {
   struct stat st;
   return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && ::access(path, W_OK | X_OK) == 0;
+}
+
+// A name that appears while the video is made is still never replaced: the
+// check and the move are one step. File systems without that step (EINVAL)
+// get a hard link, which fails the same way on a taken name.
+bool renameNoReplace(const std::string &from, const std::string &to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  if (::link(from.c_str(), to.c_str()) != 0)
+    return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 } // namespace
@@ -64,8 +81,8 @@ Workspace::~Workspace() {
   }
 }
 
-int Workspace::finish() {
-  if (::rename(unfinished_.c_str(), video_.c_str()) != 0)
+int Workspace::finish(bool replace) {
+  if (replace ? ::rename(unfinished_.c_str(), video_.c_str()) != 0 : !renameNoReplace(unfinished_, video_))
     return errno;
   unfinished_.clear();
   return 0;

@@ -21,3 +21,7 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
+
+# The command-line program's own: argument parsing (header-only) and tags.
+find_package(CLI11 2.1 CONFIG REQUIRED)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)

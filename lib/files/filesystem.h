@@ -55,6 +55,7 @@ bool ExplorerGoTo(const std::string &path);
 /// feeds) and the start `folder`. Returns the chosen file's full path as the
 /// system names it (bytes that need not be UTF-8), or an empty string on
 /// cancel or when the chooser fails. Call it from the thread that runs FLTK.
+/// It comes in pixamp::files_dialog, which brings the toolkit with it.
 std::string fileDialog(std::string title, std::string filter, std::string folder);
 
 /// The executable's file name without its extension ("pixamp").

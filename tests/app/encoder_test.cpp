@@ -48,7 +48,26 @@ TEST(EncoderCommands, EveryPathStaysOneArgument) {
     EXPECT_EQ(video[11], path + ".mp3");
     EXPECT_EQ(video[21], path + ".mp4");
     EXPECT_EQ(video[15], "[in]scale=trunc(iw/(iw/512)/2)*2:trunc(ih/(iw/512)/2)*2[out]");
+
+    const std::vector<std::string> exact =
+        pixlib::splitCommandLine(encoderCommands(path, path + "temp.jpeg", path + ".mp3", path + ".mp4", 61.3).video);
+    ASSERT_EQ(exact.size(), 23u);
+    EXPECT_EQ(exact[7], "61");
+    EXPECT_EQ(exact[11], path + "temp.jpeg");
+    EXPECT_EQ(exact[13], path + ".mp3");
+    EXPECT_EQ(exact[22], path + ".mp4");
   }
+}
+
+// The picture's last frame, shown half a second, must end with the audio
+// at the latest, and there is always one frame.
+TEST(EncoderCommands, StillPictureEndsWithTheAudio) {
+  const std::pair<double, std::string> cases[] = {
+      {0, "0.5"}, {0.2, "0.5"}, {0.5, "0.5"}, {0.99, "0.5"}, {1.0, "1"}, {12.3298, "12"}, {12.5, "12.5"}, {12.74, "12.5"},
+      {3599.9, "3599.5"}, {36000.25, "36000"},
+  };
+  for (const auto &[seconds, text] : cases)
+    EXPECT_EQ(stillSeconds(seconds), text) << seconds;
 }
 
 struct ProgressCase {

@@ -86,6 +86,20 @@ TEST(Diagnose, NamesTheCauseAUserCanActOn) {
   }
 }
 
+// A run that joins several tracks (checked one by one beforehand) reads its
+// audio as "Input #1, concat" or as inputs 1 to n: no one MP3 is to blame.
+TEST(Diagnose, BlamesNoMp3InARunOfSeveral) {
+  const std::pair<std::string, Trouble> cases[] = {
+      {"Input #1, concat, from 'list.txt':\nError while decoding stream #1:0\n", Trouble::EncoderFailed},
+      {"Input #2, wav, from 'b.mp3':\n[mp4 @ 0x5] track 1: muxing mp3 at 8000hz is not standard\n",
+       Trouble::EncoderFailed},
+      {"av_interleaved_write_frame(): No space left on device\n", Trouble::DiskFull},
+      {kVideo + ": Permission denied\n", Trouble::FolderNotWritable},
+  };
+  for (const auto &[report, expected] : cases)
+    EXPECT_EQ(diagnose(Stage::Video, exited(1), report, "", kVideo), expected) << report;
+}
+
 TEST(TroubleOfError, SortsFileErrors) {
   EXPECT_EQ(troubleOfError(ENOSPC), Trouble::DiskFull);
   EXPECT_EQ(troubleOfError(EDQUOT), Trouble::DiskFull);
