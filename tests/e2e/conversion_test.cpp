@@ -9,6 +9,8 @@
 #include "files/filesystem.h"
 #include "serialize/serialize.h"
 #include "bus_peers.h"
+#include "media_streams.h"
+#include "scratch_mount.h"
 #include "test_support.h"
 
 #include <FL/Fl.H>
@@ -24,7 +26,6 @@
 #include <map>
 #include <mutex>
 #include <regex>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -35,18 +36,14 @@ using testing_support::commandOutput;
 using testing_support::EnvGuard;
 using testing_support::FileManagerService;
 using testing_support::LauncherListener;
+using testing_support::Mount;
+using testing_support::streamOf;
+using testing_support::shellQuote;
 using testing_support::TempDir;
 
 namespace {
 
 const std::string kTitle = " Pixamp 0.9";
-
-std::string shellQuote(const std::string &s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 bool succeeds(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -256,27 +253,6 @@ std::string shownText(const std::string &label) {
   return out;
 }
 
-// A small file system mounted on a folder for one test (needs root).
-class Mount {
-public:
-  Mount(const fs::path &where, const std::string &options) : where_(where) {
-    fs::create_directories(where);
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~Mount() {
-    if (mounted_)
-      ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  bool makeReadOnly() {
-    return ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
-private:
-  fs::path where_;
-  bool mounted_;
-};
-
 // The files in `folder`, hidden ones too.
 std::vector<std::string> filesIn(const fs::path &folder) {
   std::vector<std::string> names;
@@ -294,33 +270,6 @@ void closeEveryWindow(void *main) {
       *static_cast<Fl_Window **>(main) = w;
     w->hide();
   }
-}
-
-// ---- What ffprobe says of a media file: one key=value map per stream
-
-std::vector<std::map<std::string, std::string>> streams(const fs::path &file) {
-  std::string text = commandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,"
-                            "duration -of default=noprint_wrappers=0 " +
-                            shellQuote(file.string()));
-  std::vector<std::map<std::string, std::string>> all;
-  std::regex entry("([a-z_]+)=(.*)");
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = text.substr(start, end - start);
-    std::smatch m;
-    if (line == "[STREAM]")
-      all.emplace_back();
-    else if (!all.empty() && std::regex_match(line, m, entry))
-      all.back()[m[1]] = m[2];
-  }
-  return all;
-}
-
-std::map<std::string, std::string> streamOf(const fs::path &file, const std::string &type) {
-  for (auto &s : streams(file))
-    if (s["codec_type"] == type)
-      return s;
-  return {};
 }
 
 struct Language {

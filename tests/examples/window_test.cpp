@@ -35,14 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pixlib::screen;
 using testing_support::commandOutput;
+using testing_support::shellQuote;
 using testing_support::TempDir;
-
-std::string shellQuoted(const std::string &text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // A browser line as it reads on the screen: after the "@." that ends its
 // (no) format codes.
@@ -113,7 +107,7 @@ protected:
     move(widget->x() + widget->w() / 2, widget->y() + widget->h() / 2);
     click();
   }
-  void typeText(const std::string &text) { type(shellQuoted(text)); }
+  void typeText(const std::string &text) { type(shellQuote(text)); }
 
   // The window as it shows now, into the screenshot folder when one is set.
   void screenshot(const std::string &name) {
@@ -133,7 +127,7 @@ protected:
     const fs::path picture = folder / name;
     const std::string command = "ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size " + std::to_string(w) +
                                 "x" + std::to_string(h) + " -i " + std::getenv("DISPLAY") + "+" + std::to_string(x) +
-                                "," + std::to_string(y) + " -frames:v 1 " + shellQuoted(picture.string());
+                                "," + std::to_string(y) + " -frames:v 1 " + shellQuote(picture.string());
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(fs::is_regular_file(picture) && fs::file_size(picture) > 0) << picture;
   }

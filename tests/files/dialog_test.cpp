@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace pixlib;
+using testing_support::shellQuote;
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,13 +37,6 @@ const bool kDialogRole = [] {
   std::cout << "[" << fileDialog(kTitle, "Text files\t*.{txt,text}", folder) << "]" << std::flush;
   std::_Exit(0);
 }();
-
-std::string shellQuote(const std::string &s) {
-  std::string out = "'";
-  for (char c : s)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string run(const std::string &command) { return testing_support::commandOutput(command + " 2>/dev/null"); }
 

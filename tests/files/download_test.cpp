@@ -34,6 +34,7 @@ using testing_support::LoopbackServer;
 using testing_support::page;
 using testing_support::Reply;
 using testing_support::Seen;
+using testing_support::shellQuote;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -79,13 +80,6 @@ std::string patterned(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
   return bytes;
-}
-
-std::string shellQuoted(const std::string &text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // Every test starts without the proxy settings of whoever runs it.
@@ -307,7 +301,7 @@ TEST_F(Httpget, RefusesATlsPeerItCannotVerify) {
   const std::string key = (dir / "key.pem").string();
   testing_support::commandOutput("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
                                  " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                                 shellQuoted(key) + " -out " + shellQuoted(cert) + " 2>/dev/null");
+                                 shellQuote(key) + " -out " + shellQuote(cert) + " 2>/dev/null");
   ASSERT_TRUE(fs::exists(cert));
   writeFile(dir / "server.py", R"(import socket, ssl, sys
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -325,7 +319,7 @@ except ssl.SSLError as error:
     print("refused:", error.reason, flush=True)
 )");
   FILE *server = ::popen(
-      ("python3 " + shellQuoted((dir / "server.py").string()) + " " + shellQuoted(cert) + " " + shellQuoted(key))
+      ("python3 " + shellQuote((dir / "server.py").string()) + " " + shellQuote(cert) + " " + shellQuote(key))
           .c_str(),
       "r");
   ASSERT_NE(server, nullptr);
@@ -349,13 +343,13 @@ with zipfile.ZipFile(sys.argv[1], "w") as archive:
             archive.writestr(zipfile.ZipInfo(name), source.read(), method)
 )");
   const fs::path archive = dir / "made.zip";
-  std::string command = "python3 " + shellQuoted((dir / "make_zip.py").string()) + " " + shellQuoted(archive.string()) +
+  std::string command = "python3 " + shellQuote((dir / "make_zip.py").string()) + " " + shellQuote(archive.string()) +
                         (deflated ? " deflated" : " stored");
   int n = 0;
   for (const auto &[name, content] : entries) {
     const fs::path source = dir / ("entry" + std::to_string(n++));
     writeFile(source, content);
-    command += " " + shellQuoted(name) + " " + shellQuoted(source.string());
+    command += " " + shellQuote(name) + " " + shellQuote(source.string());
   }
   testing_support::commandOutput(command);
   std::string bytes = readFile(archive);

@@ -94,6 +94,14 @@ inline int zombieChildren() {
   return zombies;
 }
 
+/// `text` as one word for /bin/sh, whatever bytes it holds.
+inline std::string shellQuote(const std::string &text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 /// Everything `command` (run by /bin/sh) writes to its standard output.
 inline std::string commandOutput(const std::string &command) {
   std::string out;
