@@ -60,7 +60,7 @@ Outcome makeVideo(const Job &job, ConversionView &view, ChildStop *stop) {
     outcome.unfinishedDeleted = work.discardVideo();
     return outcome;
   }
-  finishVideo(work, job.video, job.replace, outcome);
+  finishVideo(work, job.video, job.replace, job.checkPlayable, outcome);
   return outcome;
 }
 
@@ -96,7 +96,16 @@ bool EncoderRuns::run(Stage stage, const std::string &command, const std::string
   return false;
 }
 
-bool finishVideo(Workspace &work, const std::string &video, bool replace, Outcome &outcome) {
+bool finishVideo(Workspace &work, const std::string &video, bool replace,
+                 const std::function<std::string(const std::string &)> &checkPlayable, Outcome &outcome) {
+  if (checkPlayable) {
+    if (std::string wrong = checkPlayable(work.unfinishedVideo()); !wrong.empty()) {
+      outcome.trouble = Trouble::EncoderFailed;
+      outcome.details = wrong;
+      outcome.unfinishedDeleted = work.discardVideo();
+      return false;
+    }
+  }
   const int error = work.finish(replace);
   if (error == 0)
     return true;

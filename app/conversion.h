@@ -20,6 +20,9 @@ struct Job {
   std::string video;       ///< the MP3's folder and name with ".mp4"
   bool replace = true;     ///< a file already called `video` may be replaced
   double exactLength = 0;  ///< the audio's length in seconds: when given, the video ends with the audio
+  /// When given, the video the encoder made must also pass it: it returns
+  /// what is wrong with the file, or nothing when it can be played.
+  std::function<std::string(const std::string &video)> checkPlayable{};
 };
 
 /// What the window shows of a run; every call comes from the worker thread.
@@ -83,6 +86,8 @@ private:
 };
 
 /// Gives the finished video of `work` its name, replacing a file of that
-/// name only when `replace` allows; true when it is in place. Otherwise the
-/// unfinished video is removed and the outcome says why.
-bool finishVideo(Workspace &work, const std::string &video, bool replace, Outcome &outcome);
+/// name only when `replace` allows, once `checkPlayable` (when given) finds
+/// nothing wrong with it; true when it is in place. Otherwise the unfinished
+/// video is removed and the outcome says why.
+bool finishVideo(Workspace &work, const std::string &video, bool replace,
+                 const std::function<std::string(const std::string &)> &checkPlayable, Outcome &outcome);

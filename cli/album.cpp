@@ -146,7 +146,8 @@ Outcome makeAlbum(const AlbumJob &job, ConversionView &view, ChildStop *stop) {
     outcome.unfinishedDeleted = work.discardVideo();
     return outcome;
   }
-  finishVideo(work, job.video, job.replace, outcome);
+  finishVideo(work, job.video, job.replace, [stop](const std::string &made) { return unplayableVideo(made, stop); },
+              outcome);
   return outcome;
 }
 

@@ -47,7 +47,8 @@ Result convertOne(Run &run, const std::string &given) {
     return told(resultOfOutcome(given, video, stoppedOutcome()));
   if (check.verdict != InputVerdict::Fine)
     return told(resultOfCheck(given, check));
-  Job job{run.picture, mp3, video, run.options.overwrite, run.options.exact ? check.facts.duration : 0};
+  Job job{run.picture, mp3, video, run.options.overwrite, run.options.exact ? check.facts.duration : 0,
+          [&stop](const std::string &made) { return unplayableVideo(made, stop.get()); }};
   DisplayView view(run.display, ExtractFilename(given), check.facts.duration);
   Result result = resultOfOutcome(given, video, convert(job, view, stop.get()));
   view.end(result.message);

@@ -17,6 +17,21 @@ bool endsWith(const std::string &text, const std::string &end) {
 
 int number(const std::string &text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
+// Runs ffprobe on `path`; `output` gets its sections and its complaints.
+ChildStatus probe(const std::string &path, std::string &output, ChildStop *stop) {
+  return AppRunStdoutStatus("ffprobe -v error -show_entries "
+                            "format=format_name,duration:stream=codec_type,codec_name,sample_rate,channels,channel_layout "
+                            "-of default \"" + escapeInQuotes(path) + "\"",
+                            nullptr, [&](std::string all) { output = std::move(all); }, stop);
+}
+
+std::string lastWords(const std::string &output) {
+  std::string words = lastLines(output, 2);
+  if (!words.empty() && words.back() == '\n')
+    words.pop_back();
+  return words;
+}
+
 InputCheck check(const std::string &path, InputVerdict wrongKind, bool (*rightKind)(const MediaFacts &),
                  ChildStop *stop) {
   InputCheck result;
@@ -28,11 +43,7 @@ InputCheck check(const std::string &path, InputVerdict wrongKind, bool (*rightKi
     return result;
   }
   std::string output;
-  const ChildStatus status =
-      AppRunStdoutStatus("ffprobe -v error -show_entries "
-                         "format=format_name,duration:stream=codec_type,codec_name,sample_rate,channels,channel_layout "
-                         "-of default \"" + escapeInQuotes(path) + "\"",
-                         nullptr, [&](std::string all) { output = std::move(all); }, stop);
+  const ChildStatus status = probe(path, output, stop);
   if (!status.started()) {
     result.verdict = status.startError == ENOENT || status.startError == EACCES ? InputVerdict::NoProber
                                                                                  : InputVerdict::Unreadable;
@@ -42,9 +53,7 @@ InputCheck check(const std::string &path, InputVerdict wrongKind, bool (*rightKi
   result.facts = parseProbeOutput(output);
   if (!status.succeeded() || !rightKind(result.facts)) {
     result.verdict = wrongKind;
-    result.why = lastLines(output, 2);
-    if (!result.why.empty() && result.why.back() == '\n')
-      result.why.pop_back();
+    result.why = lastWords(output);
   }
   return result;
 }
@@ -125,3 +134,19 @@ InputCheck checkPicture(const std::string &path, ChildStop *stop) {
 }
 
 InputCheck checkMp3(const std::string &path, ChildStop *stop) { return check(path, InputVerdict::NotMp3, isMp3, stop); }
+
+std::string unplayableVideo(const std::string &video, ChildStop *stop) {
+  std::string output;
+  const ChildStatus status = probe(video, output, stop);
+  if (!status.succeeded())
+    return "the video made cannot be read back: " + (status.started() ? lastWords(output) : std::strerror(status.startError));
+  const MediaFacts facts = parseProbeOutput(output);
+  bool picture = false, sound = false;
+  for (const StreamFacts &stream : facts.streams) {
+    picture = picture || stream.type == "video";
+    sound = sound || stream.type == "audio";
+  }
+  if (facts.format.find("mp4") == std::string::npos || !picture || !sound || facts.duration <= 0)
+    return "the video made is not a playable MP4 with picture and sound";
+  return {};
+}
