@@ -16,12 +16,26 @@ std::string withTrailingSeparator(std::string folder) {
   return folder;
 }
 
+// A copy installed by the package or by `cmake --install` lies in a `bin`
+// folder with the desktop entry in ../share/applications. Its folder may
+// well be writable (by root, or under a prefix in the user's home), and
+// settings must not land in /usr/bin all the same. A package unpacked with
+// `dpkg-deb -x` has the same layout and counts too; the build tree has no
+// such neighbour and keeps its settings beside the executable.
+bool isInstalledCopy(const std::filesystem::path &program) {
+  const std::filesystem::path folder = program.parent_path();
+  std::error_code ec;
+  return folder.filename() == "bin" &&
+         std::filesystem::is_regular_file(folder.parent_path() / "share" / "applications" / "pixamp.desktop", ec);
+}
+
 } // namespace
 
 std::string settingsFile() {
   static const std::string file = [] {
     std::string name = AppName() + ".ini";
-    if (canCreateFilesIn(ExtractDirectory(AppFullPath(), true)))
+    const std::string program = AppFullPath();
+    if (!isInstalledCopy(program) && canCreateFilesIn(ExtractDirectory(program, true)))
       return name;
     return userConfigFolder() + kPathSeparator + "pixamp" + kPathSeparator + name;
   }();

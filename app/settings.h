@@ -5,9 +5,13 @@
 #include <vector>
 
 /// The settings file: the program's name with ".ini", in the working
-/// directory (the executable's folder) when that folder can be written;
-/// otherwise in $XDG_CONFIG_HOME/pixamp/ (~/.config/pixamp/), so an installed
-/// copy still keeps its settings. Decided once per process.
+/// directory (the executable's folder) when that folder can be written and
+/// is not an installed one; otherwise in $XDG_CONFIG_HOME/pixamp/
+/// (~/.config/pixamp/). A copy counts as installed when its folder is named
+/// `bin` and ../share/applications/pixamp.desktop exists beside it, whoever
+/// runs it: so the package's /usr/bin/pixamp keeps its settings per user,
+/// even for root, while the build tree keeps them beside the executable.
+/// Decided once per process.
 std::string settingsFile();
 
 /// The user's pictures and music folders as the desktop names them (on

@@ -124,10 +124,14 @@ TEST_F(Settings, UnwritableFileIsNotAnError) {
   EXPECT_EQ(ini, (Folders{"/x/", "/y/"}));
 }
 
-// Runs `exe`, a copy of this program, from `/` as an unprivileged user (root
-// would be allowed to write anywhere) and returns where it keeps its settings.
-std::string settingsFileOfCopy(const fs::path &exe, const fs::path &home) {
-  std::string dropPrivileges = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+enum class RunAs { Me, Unprivileged };
+
+// Runs `exe`, a copy of this program, from `/` and returns where it keeps its
+// settings. Unprivileged means as nobody when this is root, who would be
+// allowed to write anywhere.
+std::string settingsFileOfCopy(const fs::path &exe, const fs::path &home, RunAs who = RunAs::Unprivileged) {
+  std::string dropPrivileges =
+      who == RunAs::Unprivileged && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   std::string command = "cd / && PIXAMP_SETTINGS_TEST_ROLE=1 HOME='" + home.string() +
                         "' XDG_CONFIG_HOME= " + dropPrivileges + "'" + exe.string() + "'";
   return testing_support::commandOutput(command);
@@ -143,6 +147,40 @@ TEST_F(Settings, ReadOnlyProgramFolderKeepsSettingsInTheUserConfig) {
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(settingsFileOfCopy(exe, home), (home / ".config" / "pixamp" / "pixamp.ini").string());
   fs::permissions(installed, fs::perms::owner_all);
+}
+
+// Every folder here can be written by whoever runs the copy, root included:
+// only the layout around the executable decides.
+TEST_F(Settings, InstalledCopiesKeepSettingsInTheUserConfigWhateverTheirFolderAllows) {
+  const fs::path inUserConfig = dir / "home" / ".config" / "pixamp" / "pixamp.ini";
+  const struct {
+    const char *layout;
+    const char *program;
+    const char *desktopEntry; // nullptr: none
+    fs::path settings;
+  } cases[] = {
+      {"installed by the package", "usr/bin/pixamp", "usr/share/applications/pixamp.desktop", inUserConfig},
+      {"installed under a prefix of the user's own", "local/bin/pixamp", "local/share/applications/pixamp.desktop",
+       inUserConfig},
+      {"the build tree", "build/app/pixamp", nullptr, "pixamp.ini"},
+      {"a bin folder without the desktop entry", "tools/bin/pixamp", nullptr, "pixamp.ini"},
+      {"the desktop entry, but not in a bin folder", "opt/app/pixamp", "opt/share/applications/pixamp.desktop",
+       "pixamp.ini"},
+      {"another program's desktop entry", "other/bin/pixamp", "other/share/applications/other.desktop",
+       "pixamp.ini"},
+  };
+  fs::create_directories(dir / "home");
+  for (const auto &c : cases) {
+    fs::remove_all(dir / "tree");
+    const fs::path exe = dir / "tree" / c.program;
+    fs::create_directories(exe.parent_path());
+    fs::copy_file("/proc/self/exe", exe);
+    if (c.desktopEntry) {
+      fs::create_directories((dir / "tree" / c.desktopEntry).parent_path());
+      writeFile(dir / "tree" / c.desktopEntry, "[Desktop Entry]\n");
+    }
+    EXPECT_EQ(settingsFileOfCopy(exe, dir / "home", RunAs::Me), c.settings.string()) << c.layout;
+  }
 }
 
 } // namespace
