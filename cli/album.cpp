@@ -2,6 +2,7 @@
 
 #include "chapters.h"
 #include "encoder.h"
+#include "mp4_boxes.h"
 #include "track_title.h"
 #include "utf8.h"
 #include "workspace.h"
@@ -146,8 +147,7 @@ Outcome makeAlbum(const AlbumJob &job, ConversionView &view, ChildStop *stop) {
     outcome.unfinishedDeleted = work.discardVideo();
     return outcome;
   }
-  finishVideo(work, job.video, job.replace, [stop](const std::string &made) { return unplayableVideo(made, stop); },
-              outcome);
+  finishVideo(work, job.video, job.replace, unplayableVideo, outcome);
   return outcome;
 }
 

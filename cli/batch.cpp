@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "mp4_boxes.h"
 #include "utf8.h"
 
 #include "files/filesystem.h"
@@ -48,7 +49,7 @@ Result convertOne(Run &run, const std::string &given) {
   if (check.verdict != InputVerdict::Fine)
     return told(resultOfCheck(given, check));
   Job job{run.picture, mp3, video, run.options.overwrite, run.options.exact ? check.facts.duration : 0,
-          [&stop](const std::string &made) { return unplayableVideo(made, stop.get()); }};
+          unplayableVideo};
   DisplayView view(run.display, ExtractFilename(given), check.facts.duration);
   Result result = resultOfOutcome(given, video, convert(job, view, stop.get()));
   view.end(result.message);

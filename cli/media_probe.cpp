@@ -134,19 +134,3 @@ InputCheck checkPicture(const std::string &path, ChildStop *stop) {
 }
 
 InputCheck checkMp3(const std::string &path, ChildStop *stop) { return check(path, InputVerdict::NotMp3, isMp3, stop); }
-
-std::string unplayableVideo(const std::string &video, ChildStop *stop) {
-  std::string output;
-  const ChildStatus status = probe(video, output, stop);
-  if (!status.succeeded())
-    return "the video made cannot be read back: " + (status.started() ? lastWords(output) : std::strerror(status.startError));
-  const MediaFacts facts = parseProbeOutput(output);
-  bool picture = false, sound = false;
-  for (const StreamFacts &stream : facts.streams) {
-    picture = picture || stream.type == "video";
-    sound = sound || stream.type == "audio";
-  }
-  if (facts.format.find("mp4") == std::string::npos || !picture || !sound || facts.duration <= 0)
-    return "the video made is not a playable MP4 with picture and sound";
-  return {};
-}

@@ -46,10 +46,6 @@ struct InputCheck {
 InputCheck checkPicture(const std::string &path, pixlib::ChildStop *stop = nullptr);
 InputCheck checkMp3(const std::string &path, pixlib::ChildStop *stop = nullptr);
 
-/// Empty when `video` is an MP4 with a video and an audio stream and a
-/// length; otherwise what is wrong with it.
-std::string unplayableVideo(const std::string &video, pixlib::ChildStop *stop = nullptr);
-
 /// The verdicts for facts already read, for checking without running anything.
 bool isPicture(const MediaFacts &facts);
 bool isMp3(const MediaFacts &facts);

@@ -8,57 +8,28 @@
 #include "conversion.h"
 #include "encoder.h"
 
+#include "quiet_run.h"
 #include "threads/threads.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using pixbench::runQuiet;
 
 constexpr int kDefaultPairs = 21;
 
 [[noreturn]] void fail(const std::string &why) {
   std::fprintf(stderr, "conversion_bench: %s\n", why.c_str());
   std::exit(1);
-}
-
-// Runs `argv` (searched in PATH) with all three standard streams on the null
-// device, as a shell user who does not care for the report would, and
-// returns its exit code; -1 when it could not start or a signal ended it.
-int runQuiet(const std::vector<std::string> &argv) {
-  std::vector<char *> args;
-  for (const std::string &a : argv)
-    args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -1;
-  int status;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR)
-      return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The inputs, made once per run in a private folder under /tmp, and the
@@ -211,8 +182,6 @@ int main(int argc, char **argv) {
   throughWorker(media);
   bare(media);
 
-  // Lines begin with their line break because the worker writes its encoder
-  // command to standard output without one at the end.
   std::printf("\npair  worker wall  bare wall  ratio  worker own CPU  children CPU worker  bare  view calls"
               " (text changed)");
   // Who goes first alternates, so that neither side always follows the

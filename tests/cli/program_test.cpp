@@ -322,7 +322,7 @@ TEST_F(CliProgram, GivesEachTroubleItsStatusAndMessage) {
       {"a folder that cannot be written", "", {picture.string(), (locked / "song.mp3").string()}, 73,
        "cannot be written"},
       {"an encoder that fails", exitsOne, {picture.string(), mp3.string()}, 1, "the encoder failed"},
-      {"an encoder that leaves junk", writesJunk, {picture.string(), mp3.string()}, 1, "the video made cannot be"},
+      {"an encoder that leaves junk", writesJunk, {picture.string(), mp3.string()}, 1, "the video made is cut short"},
       {"the first failure in order sets the status", "", {picture.string(), wave.string(), "missing.mp3"}, 65,
        "missing.mp3: cannot be read"},
   };
@@ -358,16 +358,21 @@ TEST_F(CliProgram, ConvertsAwkwardNames) {
   const Ran ran = run(args);
   fs::current_path(here);
   EXPECT_EQ(ran.status, 0) << ran.err;
-  std::string expected;
+  std::vector<std::string> videos;
   for (const std::string &name : names) {
     const std::string video = name.substr(0, name.size() - 4) + ".mp4";
     expectVideoOf(music / video, music / name);
-    expected += (dir.path() / "music" / video).string() + "\n";
+    videos.push_back((dir.path() / "music" / video).string());
   }
+  std::sort(videos.begin(), videos.end()); // they end in any order
+  std::string expected;
+  for (const std::string &video : videos)
+    expected += video + "\n";
   writeFile(dir.path() / "results.json", ran.out);
   const std::string decoded = commandOutput(
-      "python3 -c 'import json, os, sys\nfor line in open(sys.argv[1], encoding=\"utf-8\"):\n"
-      "    sys.stdout.buffer.write(os.fsencode(json.loads(line)[\"output\"]) + b\"\\n\")' " +
+      "python3 -c 'import json, os, sys\nlines = open(sys.argv[1], encoding=\"utf-8\")\n"
+      "for name in sorted(os.fsencode(json.loads(line)[\"output\"]) for line in lines):\n"
+      "    sys.stdout.buffer.write(name + b\"\\n\")' " +
       shellQuote((dir.path() / "results.json").string()));
   EXPECT_EQ(decoded, expected);
 }
