@@ -113,6 +113,11 @@ class PackageContents(unittest.TestCase):
     def test_depends_names_every_library_the_programs_link_and_the_encoder(self):
         depends = package_names(control_field("Depends"))
         self.assertIn("ffmpeg", depends)
+        # A library's symbols may name the package that pulls in the flavour
+        # holding it (libtag1v5 for libtag1v5-vanilla): what those depend on counts.
+        brought = depends | {name for package in depends
+                             for name in package_names(run("dpkg-query", "--show", "--showformat=${Depends}",
+                                                           package)[1])}
         for program in os.listdir(os.path.join(ROOT, "usr/bin")):
             with self.subTest(program=program):
                 linked = linked_packages(os.path.join(ROOT, "usr/bin", program))
@@ -120,7 +125,7 @@ class PackageContents(unittest.TestCase):
                 for package in linked:
                     # A library's shlibs may name a virtual package its real one provides.
                     provides = run("dpkg-query", "--show", "--showformat=${Provides}", package)[1]
-                    self.assertTrue(({package} | package_names(provides)) & depends, package)
+                    self.assertTrue(({package} | package_names(provides)) & brought, package)
 
     def test_theme_icons_are_the_programs_xpm_at_each_size(self):
         source = xpm_pixels(os.path.join(ARGS.source, "res/pixamp.xpm"))
