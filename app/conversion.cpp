@@ -38,11 +38,8 @@ Outcome makeVideo(const Job &job, ConversionView &view, ChildStop *stop) {
   if (!inputsReadable({job.picture, job.mp3}, Trouble::PictureUnreadable, outcome))
     return outcome;
   Workspace work(job.picture, job.video);
-  if (work.trouble() != Trouble::Nothing) {
-    outcome.trouble = work.trouble();
-    outcome.folder = work.folder();
+  if (!workspaceReady(work, outcome))
     return outcome;
-  }
   const EncoderCommands cmd =
       encoderCommands(work.picture(), work.scaledPicture(), job.mp3, work.unfinishedVideo(), job.exactLength);
   view.commandReady(cmd.video);
@@ -77,6 +74,14 @@ bool inputsReadable(const std::vector<std::string> &files, Trouble trouble, Outc
     trouble = Trouble::Mp3Unreadable;
   }
   return true;
+}
+
+bool workspaceReady(const Workspace &work, Outcome &outcome) {
+  if (work.trouble() == Trouble::Nothing)
+    return true;
+  outcome.trouble = work.trouble();
+  outcome.folder = work.folder();
+  return false;
 }
 
 bool EncoderRuns::run(Stage stage, const std::string &command, const std::string &output, const std::string &mp3,

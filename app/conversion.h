@@ -66,6 +66,10 @@ Outcome convert(const Job &job, ConversionView &view, pixlib::ChildStop *stop = 
 /// Mp3Unreadable) and why.
 bool inputsReadable(const std::vector<std::string> &files, Trouble trouble, Outcome &outcome);
 
+/// True when `work` has its places ready; otherwise the outcome says what
+/// failed and where.
+bool workspaceReady(const Workspace &work, Outcome &outcome);
+
 /// Runs the encoder and judges each run into an outcome.
 class EncoderRuns {
 public:

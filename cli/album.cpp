@@ -117,11 +117,8 @@ Outcome makeAlbum(const AlbumJob &job, ConversionView &view, ChildStop *stop) {
   if (!inputsReadable(files, Trouble::PictureUnreadable, outcome))
     return outcome;
   Workspace work(job.picture, job.video);
-  if (work.trouble() != Trouble::Nothing) {
-    outcome.trouble = work.trouble();
-    outcome.folder = work.folder();
+  if (!workspaceReady(work, outcome))
     return outcome;
-  }
   std::vector<std::string> inputs;
   std::string metadata;
   if (!prepare(work, job.tracks, job.chapters, job.audio, inputs, metadata, outcome))
