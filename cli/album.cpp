@@ -239,10 +239,13 @@ void convertAlbum(Run &run) {
   WatchedStop stop(run.signals);
   std::vector<Track> tracks;
   std::vector<std::string> titles;
-  bool allFine = true;
+  std::vector<bool> refused(given.size(), false);
+  int firstRefusal = 0; // the status of the first track that cannot be used
   for (std::size_t i = 0; i < given.size(); ++i) {
     const std::string path = absoluteName(given[i]);
     InputCheck check = checkMp3(path, stop.get());
+    if (run.signals.received())
+      break; // the prober was stopped: its verdict says nothing of the track
     if (check.verdict == InputVerdict::Fine && check.facts.duration <= 0)
       check = {InputVerdict::NotMp3, "its length cannot be read", check.facts};
     if (check.verdict != InputVerdict::Fine) {
@@ -250,7 +253,8 @@ void convertAlbum(Run &run) {
       result.output = video;
       run.display.note(result.message);
       run.results.report(i, result);
-      allFine = false;
+      refused[i] = true;
+      firstRefusal = firstRefusal ? firstRefusal : result.exit;
       continue;
     }
     const auto audio = std::find_if(check.facts.streams.begin(), check.facts.streams.end(),
@@ -259,8 +263,21 @@ void convertAlbum(Run &run) {
     std::string title = oneLine(taggedTitle(path));
     titles.push_back(title.empty() ? oneLine(ExtractFilenameNoExt(path)) : title);
   }
-  if (!allFine || run.signals.received()) {
-    run.display.note(oneLine(run.options.album) + ": not made");
+  if (run.signals.received() || firstRefusal) {
+    // Every track still gets its line: the album was not made.
+    Result notMade;
+    notMade.output = video;
+    notMade.status = run.signals.received() ? Result::Stopped : Result::Failed;
+    notMade.exit = firstRefusal;
+    notMade.message = oneLine(run.options.album) + (run.signals.received() ? ": stopped" : ": not made");
+    run.display.note(notMade.message);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (refused[i])
+        continue;
+      Result result = notMade;
+      result.input = given[i];
+      run.results.report(i, result);
+    }
     return;
   }
 

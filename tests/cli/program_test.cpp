@@ -230,6 +230,24 @@ TEST_F(CliAlbum, EncodesTracksOfMixedRatesOnceAndSaysWhy) {
   EXPECT_NE(ran.err.find("the video site needs at least 3 chapters"), std::string::npos) << ran.err;
 }
 
+TEST_F(CliAlbum, MakesNothingWhenATrackCannotBeUsed) {
+  makeMp3(music / "a.mp3", 11);
+  ffmpeg("-f lavfi -i sine=duration=11 -f wav", music / "b.mp3");
+  makeMp3(music / "c.mp3", 11);
+  const Ran ran = run({"--json", "--album", album.string(), picture.string(), (music / "a.mp3").string(),
+                       (music / "b.mp3").string(), (music / "c.mp3").string()});
+  EXPECT_EQ(ran.status, 65) << ran.err;
+  EXPECT_NE(ran.err.find("b.mp3: not an MP3"), std::string::npos) << ran.err;
+  EXPECT_EQ(filesIn(music), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"})) << "no album, no chapter lines";
+  EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 3) << "a line for every track";
+  std::size_t failed = 0;
+  for (std::size_t at = 0; (at = ran.out.find("\"status\": \"failed\", \"exit\": 65", at)) != std::string::npos; ++at)
+    ++failed;
+  EXPECT_EQ(failed, 3u) << ran.out;
+  EXPECT_NE(ran.out.find("album.mp4: not made"), std::string::npos) << ran.out;
+  expectNoWorkLeft();
+}
+
 // A signal stops the encoder: the video being made and the work files go,
 // the one already made stays, and the status tells which signal.
 TEST_F(CliProgram, StopsOnASignalAndLeavesNoPartialVideo) {
