@@ -1,5 +1,10 @@
 # Every outside package, found once for the whole tree; the groups only link
 # the targets made here.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PixampWindowsDependencies.cmake)
+  return()
+endif()
+
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 

@@ -1,13 +1,15 @@
-# add_pixamp_library(<group> SOURCES ... [POSIX ...] [HEADERS ...] [LIBS ...])
+# add_pixamp_library(<group> SOURCES ... [POSIX ...] [WINDOWS ...] [HEADERS ...] [LIBS ...])
 # One static library per lib group, aliased as pixamp::<group>. Its headers
 # live beside the sources; only those named in HEADERS are public, reachable
 # from other groups as "<group>/<name>.h" through links in the build tree.
 # The others are the group's own, included as "<name>.h" from its sources
 # and its tests.
 function(add_pixamp_library group)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX;HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX;WINDOWS;HEADERS;LIBS" ${ARGN})
   set(sources ${ARG_SOURCES})
-  if(UNIX)
+  if(WIN32)
+    list(APPEND sources ${ARG_WINDOWS})
+  else()
     list(APPEND sources ${ARG_POSIX})
   endif()
   add_library(pixamp_${group} STATIC ${sources})

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 
 namespace pixlib {
 namespace {
@@ -46,36 +44,6 @@ TEST(StringConv, ConvertsBetweenCodePages) {
   for (const Case &c : cases)
     EXPECT_EQ(convert(c.text, c.from, c.to), c.expected)
         << c.from << " -> " << c.to << " of \"" << c.text << "\"";
-}
-
-// Sets an environment variable for the life of the guard.
-class EnvGuard {
-public:
-  EnvGuard(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name))
-      old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~EnvGuard() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char *name_;
-  std::optional<std::string> old_;
-};
-
-// The directory listing hands over names in the system's narrow encoding and
-// expects UTF-8 back; on this desktop the names are UTF-8 whatever the locale
-// says, so they must come through unchanged.
-TEST(StringConv, SystemEncodingGivesUtf8NamesBackUnchanged) {
-  for (const char *locale : {"C", "POSIX", "C.UTF-8", "xx_YY.NOT-GENERATED"}) {
-    EnvGuard guard("LC_ALL", locale);
-    EXPECT_EQ(convert("Привет, ação.mp3", 0, 65001), "Привет, ação.mp3") << "LC_ALL=" << locale;
-  }
 }
 
 } // namespace

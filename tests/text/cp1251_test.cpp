@@ -1,3 +1,4 @@
+#include "system_cp1251.h"
 #include "text/stringf.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 
 namespace pixlib {
@@ -98,24 +98,6 @@ TEST(ConvertCp1251ToUtf8, ConvertsEachByte) {
   }
 }
 
-// glibc's own CP1251 table, consulted only to check ours.
-std::string iconvCp1251ToUtf8(unsigned char byte) {
-  iconv_t cd = iconv_open("UTF-8", "CP1251");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return "iconv has no CP1251";
-  char in[1] = {static_cast<char>(byte)};
-  char out[8];
-  char *inPtr = in;
-  char *outPtr = out;
-  std::size_t inLeft = 1;
-  std::size_t outLeft = sizeof out;
-  const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1))
-    return "unassigned";
-  return std::string(out, static_cast<std::size_t>(outPtr - out));
-}
-
 TEST(ConvertCp1251ToUtf8, UpperHalfAgreesWithTheSystemTable) {
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
     if (byte == 0x98)
@@ -123,7 +105,7 @@ TEST(ConvertCp1251ToUtf8, UpperHalfAgreesWithTheSystemTable) {
     const char in[2] = {static_cast<char>(byte), '\0'};
     char out[4];
     ConvertCp1251ToUtf8(out, in);
-    EXPECT_EQ(std::string(out), iconvCp1251ToUtf8(static_cast<unsigned char>(byte))) << "byte " << byte;
+    EXPECT_EQ(std::string(out), systemCp1251ToUtf8(static_cast<unsigned char>(byte))) << "byte " << byte;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace pixlib {
 namespace {
@@ -115,18 +116,33 @@ TEST(RailgunDifferential, PrimalSubstringNearTheEndIsNotReported) {
   }
 }
 
-// glibc's memmem, whose time stays linear where string_view::find may take
-// the product of the lengths.
-long memmemFind(std::string_view text, std::string_view needle) {
-  const void *hit = ::memmem(text.data(), text.size(), needle.data(), needle.size());
-  return hit == nullptr ? -1 : static_cast<long>(static_cast<const char *>(hit) - text.data());
+// Knuth-Morris-Pratt, linear in both lengths whatever their shape, where
+// string_view::find may take their product; short enough to be plainly right.
+long kmpFind(std::string_view text, std::string_view needle) {
+  if (needle.empty())
+    return 0;
+  std::vector<std::size_t> border(needle.size(), 0); // longest proper border of each prefix
+  for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
+    while (k > 0 && needle[i] != needle[k])
+      k = border[k - 1];
+    if (needle[i] == needle[k])
+      ++k;
+    border[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != needle[k])
+      k = border[k - 1];
+    if (text[i] == needle[k] && ++k == needle.size())
+      return static_cast<long>(i + 1 - needle.size());
+  }
+  return -1;
 }
 
 // 256 KiB needles, whose primal substring comes from a stretch many
 // kilobytes long or from the needle's very end, found once in a text, and
 // not found where a copy has one byte changed and where the text ends one
 // byte short of a copy.
-TEST(RailgunDifferential, LargeNeedlesAgreeWithMemmem) {
+TEST(RailgunDifferential, LargeNeedlesAgreeWithKnuthMorrisPratt) {
   constexpr std::size_t kNeedleSize = std::size_t{256} << 10;
   Corpus corpus(256);
   struct Case {
@@ -148,10 +164,10 @@ TEST(RailgunDifferential, LargeNeedlesAgreeWithMemmem) {
     changed[kNeedleSize / 2] ^= 0x40;
     const std::string found = before + c.needle + after;
     const std::string notFound = before + changed + after + c.needle.substr(0, kNeedleSize - 1);
-    ASSERT_EQ(memmemFind(found, c.needle), static_cast<long>(before.size())) << c.what;
-    ASSERT_EQ(memmemFind(notFound, c.needle), -1) << c.what;
-    EXPECT_EQ(railgunFind(found, c.needle), memmemFind(found, c.needle)) << c.what << ", found";
-    EXPECT_EQ(railgunFind(notFound, c.needle), memmemFind(notFound, c.needle)) << c.what << ", not found";
+    ASSERT_EQ(kmpFind(found, c.needle), static_cast<long>(before.size())) << c.what;
+    ASSERT_EQ(kmpFind(notFound, c.needle), -1) << c.what;
+    EXPECT_EQ(railgunFind(found, c.needle), kmpFind(found, c.needle)) << c.what << ", found";
+    EXPECT_EQ(railgunFind(notFound, c.needle), kmpFind(notFound, c.needle)) << c.what << ", not found";
   }
 }
 
