@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -101,6 +100,13 @@ bool prepare(const Workspace &work, const std::vector<Track> &tracks, const std:
   return true;
 }
 
+std::vector<double> lengthsOf(const std::vector<Track> &tracks) {
+  std::vector<double> lengths;
+  for (const Track &track : tracks)
+    lengths.push_back(track.length);
+  return lengths;
+}
+
 struct AlbumJob {
   std::string picture, video;
   std::vector<Track> tracks;
@@ -123,9 +129,6 @@ Outcome makeAlbum(const AlbumJob &job, ConversionView &view, ChildStop *stop) {
   std::string metadata;
   if (!prepare(work, job.tracks, job.chapters, job.audio, inputs, metadata, outcome))
     return outcome;
-  std::vector<double> lengths;
-  for (const Track &track : job.tracks)
-    lengths.push_back(track.length);
   const double total = job.chapters.empty() ? 0 : job.chapters.back().end;
   view.busy();
 
@@ -138,7 +141,7 @@ Outcome makeAlbum(const AlbumJob &job, ConversionView &view, ChildStop *stop) {
     reader.read(std::move(chunk), duration, time);
     view.showProgress(duration, time);
   };
-  const std::string command = albumCommand(work.scaledPicture(), total, inputs, lengths, metadata, job.audio,
+  const std::string command = albumCommand(work.scaledPicture(), total, inputs, lengthsOf(job.tracks), metadata, job.audio,
                                            work.unfinishedVideo());
   if (!runs.run(Stage::Video, command, work.unfinishedVideo(), "", onChunk)) {
     outcome.unfinishedDeleted = work.discardVideo();
@@ -226,9 +229,8 @@ void convertAlbum(Run &run) {
       run.results.report(i, result);
     }
   };
-  std::error_code ec;
   for (const std::string &file : {video, lines}) {
-    if (!run.options.overwrite && std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+    if (!run.options.overwrite && nameTaken(file)) {
       const Result kept = keptResult(run.options.album, file);
       run.display.note(kept.message);
       reportAll(kept);
@@ -282,10 +284,7 @@ void convertAlbum(Run &run) {
   }
 
   AlbumJob job{run.picture, video, tracks, {}, planAudio(tracks, given), run.options.overwrite};
-  std::vector<double> lengths;
-  for (const Track &track : tracks)
-    lengths.push_back(track.length);
-  job.chapters = chaptersOf(lengths, titles);
+  job.chapters = chaptersOf(lengthsOf(tracks), titles);
   if (!job.audio.copy)
     run.display.note("warning: the tracks differ in " + job.audio.why + "; the audio is encoded once as AAC at 320 kb/s");
 

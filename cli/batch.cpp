@@ -7,20 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 using namespace pixlib;
 
 namespace {
-
-// Any file of the name counts, a dangling link too: the video would not
-// take the name in its place.
-bool taken(const std::string &path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
 
 Outcome stoppedOutcome() {
   Outcome outcome;
@@ -39,7 +31,7 @@ Result convertOne(Run &run, const std::string &given) {
   };
   if (video == mp3)
     return told(resultOfCheck(given, {InputVerdict::NotMp3, "its name ends in .mp4, the video's own", {}}));
-  if (!run.options.overwrite && taken(video))
+  if (!run.options.overwrite && nameTaken(video))
     return told(keptResult(given, video));
 
   WatchedStop stop(run.signals);

@@ -13,6 +13,11 @@ std::string absoluteName(const std::string &given) {
   return ec ? "./" + given : (here / given).string();
 }
 
+bool nameTaken(const std::string &path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 namespace {
 
 // The encoder's words under the sentence, each line kept on its line.

@@ -22,6 +22,10 @@ struct Run {
 /// a relative name that begins with "-" as an option.
 std::string absoluteName(const std::string &given);
 
+/// True when a file has the name `path`, a dangling link too: an output
+/// could not take the name in its place.
+bool nameTaken(const std::string &path);
+
 /// The result of an input that failed its check; `name` is how the user
 /// named it.
 Result resultOfCheck(const std::string &name, const InputCheck &check);

@@ -10,6 +10,7 @@ namespace {
 struct Parsed {
   int status;
   Options options;
+  std::string out; ///< what went to standard output
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -21,6 +22,7 @@ Parsed parse(std::vector<std::string> args) {
   testing::internal::CaptureStderr();
   testing_support::StdoutCapture out;
   parsed.status = parseOptions(static_cast<int>(argv.size()), argv.data(), parsed.options);
+  parsed.out = out.text();
   testing::internal::GetCapturedStderr();
   return parsed;
 }
@@ -62,13 +64,6 @@ TEST(ParseOptions, GivesTheStatusForWhatItRefuses) {
     EXPECT_EQ(parse(args).status, status) << testing::PrintToString(args);
 }
 
-TEST(ParseOptions, PrintsTheVersion) {
-  std::vector<std::string> args{"pixamp-cli", "--version"};
-  std::vector<char *> argv{args[0].data(), args[1].data()};
-  Options options;
-  testing_support::StdoutCapture out;
-  parseOptions(2, argv.data(), options);
-  EXPECT_EQ(out.text(), "pixamp-cli 0.9\n");
-}
+TEST(ParseOptions, PrintsTheVersion) { EXPECT_EQ(parse({"--version"}).out, "pixamp-cli 0.9\n"); }
 
 } // namespace
